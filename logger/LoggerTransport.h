@@ -1,0 +1,42 @@
+#pragma once
+// What the logger exchange needs of the desktop: the top-level windows and one copy-data
+// request at a time. On Windows it is EnumWindows and SendMessageTimeoutA with the reply
+// arriving at the main window; on Linux a Win32 helper under Wine does the same calls.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace logger {
+
+struct TopLevelWindow {
+    std::uint64_t handle = 0;
+    std::string className; // code page 932, as GetClassNameA gives it
+    std::string title;     // code page 932, as GetWindowTextA gives it
+};
+
+struct CopyDataResult {
+    // What the send returned; greater than 0 means answered. An unanswered or timed-out
+    // request gives 0.
+    long long result = 0;
+    // The reply buffer as the reply receiver left it after the send: the answer's bytes
+    // when one arrived with fewer than 1022 bytes, else empty.
+    std::string reply;
+};
+
+class LoggerTransport {
+public:
+    virtual ~LoggerTransport() = default;
+
+    // Visits the top-level windows in enumeration order; the visitor returns false to stop
+    // the enumeration (that window is then not taken).
+    virtual void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) = 0;
+
+    // Sends one WM_COPYDATA request with `code` as dwData and `data` as the bytes
+    // (cbData = data.size(), lpData null when empty) to `window`.
+    virtual CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
+                                        const std::string& data) = 0;
+};
+
+} // namespace logger

@@ -1,0 +1,245 @@
+#include "text/AnsiText.h"
+
+#include "text/Cp932Tables.h"
+
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+
+namespace text {
+
+using detail::cp932Tables;
+
+std::string toAnsi(std::u16string_view wide)
+{
+    const auto& t = cp932Tables();
+    std::string out;
+    out.reserve(wide.size() * 2);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        char16_t u = wide[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < wide.size() && wide[i + 1] >= 0xDC00 &&
+            wide[i + 1] <= 0xDFFF) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        std::uint16_t code = t.encode[u];
+        if (code == 0xFFFF)
+            out.push_back('?');
+        else if (code < 0x100)
+            out.push_back(static_cast<char>(code));
+        else {
+            out.push_back(static_cast<char>(code >> 8));
+            out.push_back(static_cast<char>(code & 0xFF));
+        }
+    }
+    return out;
+}
+
+std::u16string fromAnsi(std::string_view ansi)
+{
+    const auto& t = cp932Tables();
+    std::u16string out;
+    out.reserve(ansi.size());
+    for (std::size_t i = 0; i < ansi.size(); ++i) {
+        auto b = static_cast<unsigned char>(ansi[i]);
+        if (isLeadByte(b)) {
+            if (i + 1 < ansi.size()) {
+                auto trail = static_cast<unsigned char>(ansi[i + 1]);
+                char16_t u = t.dbcs[b << 8 | trail];
+                if (u != 0xFFFF) {
+                    out.push_back(u);
+                    ++i;
+                    continue;
+                }
+            }
+            // An invalid pair costs only its lead byte, so a following ASCII byte survives.
+            out.push_back(u'\uFFFD');
+            continue;
+        }
+        char16_t u = t.single[b];
+        out.push_back(u == 0xFFFF ? u'\uFFFD' : u);
+    }
+    return out;
+}
+
+std::u16string roundTrip(std::u16string_view wide) { return fromAnsi(toAnsi(wide)); }
+
+bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
+std::size_t charLength(std::string_view ansi, std::size_t pos)
+{
+    return isLeadByte(static_cast<unsigned char>(ansi[pos])) && pos + 1 < ansi.size() ? 2 : 1;
+}
+
+namespace {
+// Byte offset of the first occurrence at or after `from` that starts on a character
+// boundary (`from` must be one), or npos.
+std::size_t findFrom(std::string_view text, std::string_view pattern, std::size_t from)
+{
+    if (pattern.empty())
+        return std::string_view::npos;
+    std::size_t pos = from;
+    while (pos < text.size()) {
+        std::size_t hit = text.find(pattern, pos);
+        if (hit == std::string_view::npos)
+            return hit;
+        // Walk characters up to the hit; if the hit falls inside a character, go on behind it.
+        while (pos < hit)
+            pos += charLength(text, pos);
+        if (pos == hit)
+            return hit;
+    }
+    return std::string_view::npos;
+}
+} // namespace
+
+std::size_t find(std::string_view text, std::string_view pattern)
+{
+    std::size_t hit = findFrom(text, pattern, 0);
+    return hit == std::string_view::npos ? 0 : hit + 1;
+}
+
+std::string replaceAll(std::string_view text, std::string_view pattern,
+                       std::string_view replacement)
+{
+    std::string out;
+    std::size_t pos = 0;
+    for (;;) {
+        std::size_t hit = findFrom(text, pattern, pos);
+        if (hit == std::string_view::npos)
+            break;
+        out.append(text.substr(pos, hit - pos));
+        out.append(replacement);
+        pos = hit + pattern.size();
+    }
+    out.append(text.substr(pos));
+    return out;
+}
+
+std::string copy(std::string_view text, long long start, long long count)
+{
+    if (count <= 0)
+        return {};
+    if (start < 1)
+        start = 1;
+    auto from = static_cast<unsigned long long>(start - 1);
+    if (from >= text.size())
+        return {};
+    return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+}
+
+std::string join(std::string_view a, std::string_view b)
+{
+    std::string out(a);
+    out.append(b);
+    return out;
+}
+
+std::string trim(std::string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && static_cast<unsigned char>(s[b]) <= 32)
+        ++b;
+    while (e > b && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return std::string(s.substr(b, e - b));
+}
+
+std::u16string trim(std::u16string_view s)
+{
+    std::size_t b = 0, e = s.size();
+    while (b < e && s[b] <= 32)
+        ++b;
+    while (e > b && s[e - 1] <= 32)
+        --e;
+    return std::u16string(s.substr(b, e - b));
+}
+
+std::string trimRight(std::string_view s)
+{
+    std::size_t e = s.size();
+    while (e > 0 && static_cast<unsigned char>(s[e - 1]) <= 32)
+        --e;
+    return std::string(s.substr(0, e));
+}
+
+namespace {
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+} // namespace
+
+double readDouble(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && isCSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    // The longest prefix that forms digits [. digits] [e [sign] digits].
+    std::size_t start = i, j = i;
+    std::size_t digits = 0;
+    while (j < s.size() && isDigit(s[j]))
+        ++j, ++digits;
+    if (j < s.size() && s[j] == '.') {
+        std::size_t k = j + 1;
+        std::size_t frac = 0;
+        while (k < s.size() && isDigit(s[k]))
+            ++k, ++frac;
+        if (digits + frac > 0)
+            j = k, digits += frac;
+    }
+    if (digits == 0)
+        return 0.0;
+    if (j < s.size() && (s[j] == 'e' || s[j] == 'E')) {
+        std::size_t k = j + 1;
+        if (k < s.size() && (s[k] == '+' || s[k] == '-'))
+            ++k;
+        if (k < s.size() && isDigit(s[k])) {
+            while (k < s.size() && isDigit(s[k]))
+                ++k;
+            j = k;
+        }
+    }
+    std::string number(s.substr(start, j - start));
+    double value = 0.0;
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        // strtod gives HUGE_VAL on overflow and 0 on underflow.
+        bool huge = number.find_first_of("123456789") != std::string::npos &&
+                    (number.find_first_of("eE") == std::string::npos ||
+                     number[number.find_first_of("eE") + 1] != '-');
+        value = huge ? HUGE_VAL : 0.0;
+    } else if (ec != std::errc()) {
+        value = 0.0;
+    }
+    (void)ptr;
+    return negative ? -value : value;
+}
+
+long readLong(std::string_view s)
+{
+    std::size_t i = 0;
+    while (i < s.size() && isCSpace(s[i]))
+        ++i;
+    bool negative = false;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
+        negative = s[i++] == '-';
+    // Magnitude limit: LONG_MAX, or one more for a negative number.
+    const unsigned long long limit =
+        static_cast<unsigned long long>(LONG_MAX) + (negative ? 1u : 0u);
+    unsigned long long value = 0;
+    for (; i < s.size() && isDigit(s[i]); ++i) {
+        value = value * 10 + static_cast<unsigned>(s[i] - '0');
+        if (value > limit)
+            return negative ? LONG_MIN : LONG_MAX;
+    }
+    if (negative)
+        return value == limit ? LONG_MIN : -static_cast<long>(value);
+    return static_cast<long>(value);
+}
+
+} // namespace text
