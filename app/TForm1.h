@@ -1,0 +1,150 @@
+#pragma once
+// The main window: the entry panel on top, the browser pane below.
+//
+// Two roads run through it. A typed report: the operator fills the seven entry fields and
+// presses Enter in each; each field's Enter handler (entry/) checks it, colours it, keeps it
+// in the field's history and moves the focus on, until the posting button (site/) opens the
+// submit page, which the page rewriting fills from the fields and their colours. A logged
+// contact: the Hamlog button (logger/) lists the logger's contacts in TForm2; a picked one is
+// written into the fields by applyLoggedContact, which then runs the same Enter handlers in
+// order and, with a password, presses the posting button.
+//
+// Handlers keep their designer names and live in the folder of the subsystem that owns them;
+// they stay thin: read widgets, ask the core, apply colour, focus and history.
+
+#include "entry/FieldColour.h"
+#include "site/PageRewrite.h"
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class CppWebBrowser;
+class Desktop;
+class TForm2;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `desktop` answers the handlers' questions about the keyboard and shows the advice box;
+    // it must outlive the window.
+    explicit TForm1(Desktop& desktop, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // The reference-list window, created after this one.
+    void setReferenceList(TForm2* form) { form2_ = form; }
+    TForm2* referenceList() const { return form2_; }
+
+    // Lifecycle.
+    void FormCreate();
+    void FormClose();
+
+    // Entry panel (entry/).
+    void combo_CALLKeyPress(QObject* Sender, QChar& Key);
+    void combo_FreqKeyPress(QObject* Sender, QChar& Key);
+    void combo_FreqChange(QObject* Sender);
+    void combo_OperationModeChange(QObject* Sender);
+    void combo_OperationModeKeyPress(QObject* Sender, QChar& Key);
+    void combo_MODEChange(QObject* Sender);
+    void combo_MODEKeyPress(QObject* Sender, QChar& Key);
+    void combo_QTHKeyPress(QObject* Sender, QChar& Key);
+    void combo_CommentsKeyPress(QObject* Sender, QChar& Key);
+    void edt_PasswordKeyPress(QObject* Sender, QChar& Key);
+    void edt_PasswordChange(QObject* Sender);
+    void Button3Click(QObject* Sender);
+
+    // Posting site pages (site/).
+    void Button1Click(QObject* Sender);
+    void Button2Click(QObject* Sender);
+    void Button5Click(QObject* Sender);
+    void Button6Click(QObject* Sender);
+    void CppWebBrowser1DocumentComplete(QObject* Sender);
+    void CppWebBrowser1DownloadComplete(QObject* Sender);
+    void CppWebBrowser1NavigateError(QObject* Sender, bool& Cancel);
+    void CppWebBrowser1NewWindow2(QObject* Sender, bool& Cancel);
+
+    // Logger link (logger/).
+    void Button4Click(QObject* Sender);
+    void applyLoggedContact(TForm2& form);
+
+    // Field colour state of an entry field (shown as its background).
+    entry::FieldColour fieldColour(const QWidget* field) const;
+    void setFieldColour(QWidget* field, entry::FieldColour colour);
+    // Posting-button readiness, shown as its bold font.
+    bool postingButtonBold() const;
+    void setPostingButtonBold(bool bold);
+
+    // Whether `field` or any part of it (the line edit of an editable list) holds the focus.
+    static bool holdsFocus(const QWidget* field);
+
+    Desktop& desktop() const { return desktop_; }
+
+    // The posting site's base address; the submit page address goes into edt_URL.
+    void setSiteBase(const QString& base);
+    QString siteBase() const { return siteBase_; }
+
+    // Controls, by their designer names.
+    QFrame* Panel1 = nullptr;
+    QPlainTextEdit* Memo1 = nullptr;
+    QFrame* Panel2 = nullptr;
+    QLabel* Label10 = nullptr;
+    QLineEdit* edt_URL = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLabel* Label5 = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label9 = nullptr;
+    QComboBox* combo_CALL = nullptr;
+    QComboBox* combo_Freq = nullptr;
+    QComboBox* combo_OperationMode = nullptr;
+    QComboBox* combo_MODE = nullptr;
+    QComboBox* combo_QTH = nullptr;
+    QComboBox* combo_Comments = nullptr;
+    QLineEdit* edt_Password = nullptr;
+    QRadioButton* radio_Rmk1 = nullptr;
+    QRadioButton* radio_Rmk2 = nullptr;
+    QRadioButton* radio_RmkNone = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+    QPushButton* Button3 = nullptr;
+    QPushButton* Button4 = nullptr;
+    QPushButton* Button5 = nullptr;
+    QPushButton* Button6 = nullptr;
+    CppWebBrowser* CppWebBrowser1 = nullptr;
+
+    // The seven entry fields in focus order.
+    std::vector<QWidget*> entryFields() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildPanel();
+    // Settings file (app/TForm1Settings.cpp).
+    void loadSettings();
+    void saveSettings();
+    void wireEntryPanel();
+    void wireSitePane();
+    // The entry values and colours as the page rewriting reads them.
+    site::EntrySnapshot entrySnapshot() const;
+    // History add of the given editable list (trim, code page round trip, top, at most 100).
+    void addToHistory(QComboBox* combo);
+
+    Desktop& desktop_;
+    TForm2* form2_ = nullptr;
+    bool closed_ = false;
+    QString siteBase_;
+};

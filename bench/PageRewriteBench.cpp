@@ -1,0 +1,106 @@
+// Rewriting a large report page: ASP.NET-style hidden state fields of several hundred KB,
+// a long list of recent reports in Japanese, and the form the rewriting fills.
+#include "site/DiagnosticDump.h"
+#include "site/PageRewrite.h"
+
+#include "text/AnsiText.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+std::string A(std::u16string_view s) { return text::toAnsi(s); }
+
+std::string base64Noise(std::size_t size, std::mt19937& rng)
+{
+    static constexpr char alphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::uniform_int_distribution<int> pick(0, 63);
+    std::string s(size, 'A');
+    for (char& c : s)
+        c = alphabet[pick(rng)];
+    return s;
+}
+
+std::string reportPage(std::size_t targetSize)
+{
+    std::mt19937 rng(932);
+    std::string page = "<form id=form1 method=post action=./submit.aspx>"
+                       "<input type=hidden name=__VIEWSTATE value=\"" +
+                       base64Noise(targetSize / 2, rng) +
+                       "\"><input type=hidden name=__EVENTVALIDATION value=\"" +
+                       base64Noise(targetSize / 8, rng) + "\">";
+    page += "<h2>" + A(u"レポートの書き込み") + "</h2><table class=entry>";
+    page += "<tr><td>" + A(u"コールサイン") +
+            "</td><td><input name=txt_CallSignTo size=12 maxlength=16></td></tr>";
+    page += "<tr><td>" + A(u"周波数") + "</td><td><input name=txt_Freq size=10></td></tr>";
+    page += "<tr><td>" + A(u"運用形態") + "</td><td><select name=sel_Style>";
+    for (const char16_t* s : {u"選択なし", u"移動 (/P)", u"モービル (/M)", u"固定", u"QRP"})
+        page += "<option>" + A(s) + "</option>";
+    page += "</select></td></tr><tr><td>" + A(u"モード") + "</td><td><select name=sel_Mode>";
+    for (const char16_t* s : {u"選択してください", u"SSB", u"CW", u"FM", u"AM", u"RTTY", u"FT8"})
+        page += "<option>" + A(s) + "</option>";
+    page += "</select></td></tr>";
+    page += "<tr><td>QTH</td><td><input name=txt_QTHFrom size=20><input name=txt_QTH size=30>"
+            "</td></tr><tr><td>" +
+            A(u"コメント") + "</td><td><input name=txt_Comments size=60></td></tr>";
+    page += "<tr><td>" + A(u"パスワード") +
+            "</td><td><input type=password value=\"\" name=txt_Password size=8></td></tr>"
+            "</table><input type=submit value=" +
+            A(u"番号検索") + "><input type=submit value=" + A(u"書き込む") + "></form>";
+
+    // The recent reports below the form fill the rest.
+    const std::string row = A(u"<tr><td>JA1ABC/1</td><td>7001.5</td><td>CW</td>"
+                              u"<td>東京都八王子市 移動運用中</td><td>599 TNX FB</td></tr>");
+    page += "<table class=recent>";
+    while (page.size() < targetSize)
+        page += row;
+    page += "</table>";
+    return page;
+}
+
+site::EntrySnapshot entry()
+{
+    site::EntrySnapshot e;
+    e.call = u"JA1ABC/1";
+    e.freq = u"7001.5";
+    e.style = u"移動 (/P)";
+    e.mode = u"CW";
+    e.qth = u"東京都 八王子市";
+    e.comments = u"599 TNX \"FB\"";
+    e.password = u"パス12";
+    e.callColour = e.freqColour = e.modeColour = entry::FieldColour::Confirmed;
+    return e;
+}
+
+void BM_RewriteReportPage(benchmark::State& state)
+{
+    const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
+    const site::EntrySnapshot e = entry();
+    for (auto _ : state) {
+        auto r = site::rewritePage(page, e);
+        benchmark::DoNotOptimize(r.text.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_RewriteReportPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+void BM_MaskRewrittenPage(benchmark::State& state)
+{
+    const std::string page =
+        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), entry()).text;
+    for (auto _ : state) {
+        auto masked = site::maskPassword(page);
+        benchmark::DoNotOptimize(masked.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_MaskRewrittenPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,259 @@
+// TForm1's entry panel: the Enter rules, the change rules, the history lists and the clear
+// button. The rules themselves are pure (entry/FieldRules.h); these handlers read the
+// widgets, ask the rules and apply colour, focus and history.
+#include "app/Desktop.h"
+#include "app/TForm1.h"
+#include "entry/AppliedContact.h"
+#include "entry/FieldRules.h"
+#include "entry/History.h"
+#include "text/AnsiText.h"
+
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+
+using entry::FieldColour;
+
+namespace {
+
+constexpr char16_t kEnter = 13;
+
+std::string ansiOf(const QString& s) { return text::toAnsi(s.toStdU16String()); }
+
+std::u16string trimmedOf(const QString& s) { return text::trim(std::u16string_view(s.toStdU16String())); }
+
+} // namespace
+
+void TForm1::wireEntryPanel()
+{
+    for (QComboBox* combo : {combo_CALL, combo_Freq, combo_QTH, combo_Comments})
+        combo->lineEdit()->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{combo_OperationMode, combo_MODE, edt_Password,
+                                                      Button1, Button2, Button3, Button4, Button5,
+                                                      Button6})
+        w->installEventFilter(this);
+
+    connect(combo_Freq, &QComboBox::editTextChanged, this, [this] { combo_FreqChange(combo_Freq); });
+    // `activated` comes only from the operator's hand (mouse, keys, wheel), never from code.
+    connect(combo_OperationMode, &QComboBox::activated, this,
+            [this] { combo_OperationModeChange(combo_OperationMode); });
+    connect(combo_MODE, &QComboBox::activated, this, [this] { combo_MODEChange(combo_MODE); });
+    connect(edt_Password, &QLineEdit::textChanged, this,
+            [this] { edt_PasswordChange(edt_Password); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::KeyPress)
+        return QMainWindow::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+        return QMainWindow::eventFilter(watched, event);
+
+    // A focused push button is pressed by Enter, as on the operator's usual desktop.
+    if (auto* button = qobject_cast<QPushButton*>(watched)) {
+        if (button->isEnabled())
+            button->click();
+        return true;
+    }
+    QChar enter(kEnter);
+    if (watched == combo_CALL->lineEdit())
+        combo_CALLKeyPress(combo_CALL, enter);
+    else if (watched == combo_Freq->lineEdit())
+        combo_FreqKeyPress(combo_Freq, enter);
+    else if (watched == combo_OperationMode)
+        combo_OperationModeKeyPress(combo_OperationMode, enter);
+    else if (watched == combo_MODE)
+        combo_MODEKeyPress(combo_MODE, enter);
+    else if (watched == combo_QTH->lineEdit())
+        combo_QTHKeyPress(combo_QTH, enter);
+    else if (watched == combo_Comments->lineEdit())
+        combo_CommentsKeyPress(combo_Comments, enter);
+    else if (watched == edt_Password)
+        edt_PasswordKeyPress(edt_Password, enter);
+    else
+        return QMainWindow::eventFilter(watched, event);
+    return true;
+}
+
+void TForm1::addToHistory(QComboBox* combo)
+{
+    std::vector<std::u16string> list;
+    list.reserve(static_cast<std::size_t>(combo->count()));
+    for (int i = 0; i < combo->count(); ++i)
+        list.push_back(combo->itemText(i).toStdU16String());
+    if (!entry::historyAdd(list, combo->currentText().toStdU16String()))
+        return;
+    // Rebuilding the items must not disturb the field's text.
+    const QString shown = combo->currentText();
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const auto& item : list)
+        combo->addItem(QString::fromStdU16String(item));
+    combo->setCurrentIndex(-1);
+    combo->setEditText(shown);
+}
+
+void TForm1::combo_CALLKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    const std::string call = ansiOf(combo_CALL->currentText());
+    if (!entry::callSignAccepted(call)) {
+        setFieldColour(combo_CALL, FieldColour::Attention);
+        return;
+    }
+    {
+        // A selection from code: the style's change rule does not run.
+        const QSignalBlocker block(combo_OperationMode);
+        combo_OperationMode->setCurrentIndex(entry::styleIndexForCallSign(call));
+    }
+    addToHistory(combo_CALL);
+    combo_Freq->setFocus();
+    setFieldColour(combo_CALL, FieldColour::Confirmed);
+}
+
+void TForm1::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    if (entry::inBandPlan(ansiOf(combo_Freq->currentText()))) {
+        setFieldColour(combo_Freq, FieldColour::Confirmed);
+        addToHistory(combo_Freq);
+        combo_OperationMode->setFocus();
+    } else {
+        setFieldColour(combo_Freq, FieldColour::Attention);
+    }
+    if (!holdsFocus(combo_Freq))
+        return;
+    appliedFromLog = false;
+    if (combo_MODE->currentIndex() == 2 &&
+        !entry::hasTenthKhzDigit(ansiOf(combo_Freq->currentText()))) {
+        setFieldColour(combo_Freq, FieldColour::Attention);
+        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
+    }
+}
+
+void TForm1::combo_FreqChange(QObject* /*Sender*/)
+{
+    if (holdsFocus(combo_Freq))
+        appliedFromLog = false;
+}
+
+void TForm1::combo_OperationModeChange(QObject* /*Sender*/)
+{
+    setFieldColour(combo_OperationMode, combo_OperationMode->currentIndex() <= 0
+                                            ? FieldColour::Attention
+                                            : FieldColour::Confirmed);
+}
+
+void TForm1::combo_OperationModeKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    if (combo_OperationMode->currentIndex() <= 0) {
+        setFieldColour(combo_OperationMode, FieldColour::Attention);
+        return;
+    }
+    setFieldColour(combo_OperationMode, FieldColour::Confirmed);
+    combo_MODE->setFocus();
+}
+
+void TForm1::combo_MODEChange(QObject* /*Sender*/)
+{
+    setFieldColour(combo_MODE, combo_MODE->currentIndex() <= 0 ? FieldColour::Attention
+                                                               : FieldColour::Confirmed);
+    if (holdsFocus(combo_MODE))
+        appliedFromLog = false;
+}
+
+void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    setFieldColour(combo_MODE, combo_MODE->currentIndex() < 1 ? FieldColour::Attention
+                                                              : FieldColour::Confirmed);
+    if (!holdsFocus(combo_MODE))
+        return;
+    appliedFromLog = false;
+    const QString freq = combo_Freq->currentText();
+    if (combo_MODE->currentIndex() == 2 && !trimmedOf(freq).empty() &&
+        !entry::hasTenthKhzDigit(ansiOf(freq))) {
+        setFieldColour(combo_Freq, FieldColour::Attention);
+        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
+        combo_Freq->setFocus();
+        return;
+    }
+    combo_QTH->setFocus();
+}
+
+void TForm1::combo_QTHKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    if (entry::trimmedLength(combo_QTH->currentText().toStdU16String()) < 4) {
+        setFieldColour(combo_QTH, FieldColour::Attention);
+        return;
+    }
+    addToHistory(combo_QTH);
+    setFieldColour(combo_QTH, FieldColour::Confirmed);
+    combo_Comments->setFocus();
+}
+
+void TForm1::combo_CommentsKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    addToHistory(combo_Comments);
+    setFieldColour(combo_Comments, FieldColour::Confirmed);
+    edt_Password->setFocus();
+}
+
+void TForm1::edt_PasswordKeyPress(QObject* /*Sender*/, QChar& Key)
+{
+    if (Key != QChar(kEnter))
+        return;
+    if (entry::trimmedLength(edt_Password->text().toStdU16String()) < 2) {
+        setFieldColour(edt_Password, FieldColour::Attention);
+        return;
+    }
+    setFieldColour(edt_Password, FieldColour::Confirmed);
+    Button1->setFocus();
+    setPostingButtonBold(true);
+}
+
+void TForm1::edt_PasswordChange(QObject* /*Sender*/)
+{
+    if (trimmedOf(edt_Password->text()).empty())
+        setFieldColour(edt_Password, FieldColour::Attention);
+}
+
+void TForm1::Button3Click(QObject* /*Sender*/)
+{
+    appliedFromLog = false;
+    combo_CALL->setEditText(QString());
+    combo_Freq->setEditText(QString());
+    {
+        const QSignalBlocker blockStyle(combo_OperationMode);
+        const QSignalBlocker blockMode(combo_MODE);
+        combo_OperationMode->setCurrentIndex(0);
+        combo_MODE->setCurrentIndex(0);
+    }
+    combo_QTH->setEditText(QString());
+    combo_Comments->setEditText(QString());
+    for (QWidget* field : entryFields())
+        setFieldColour(field, FieldColour::Attention);
+    setPostingButtonBold(false);
+    // Shift is asked first, then Ctrl, each at this moment.
+    if (desktop_.shiftHeld() && desktop_.ctrlHeld()) {
+        for (QComboBox* combo : {combo_CALL, combo_Freq, combo_QTH, combo_Comments}) {
+            const QSignalBlocker block(combo);
+            const QString shown = combo->currentText();
+            combo->clear();
+            combo->setEditText(shown);
+        }
+    }
+    combo_CALL->setFocus();
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The reference list: the logger's latest contacts, one per row, from which the operator
+// picks one with Enter or a double click; Esc hides it. Stays above the main window and
+// opens centred over it.
+
+#include <QWidget>
+
+class QTreeWidget;
+class TForm1;
+
+class TForm2 : public QWidget {
+    Q_OBJECT
+public:
+    explicit TForm2(TForm1& owner);
+
+    void FormCreate();
+    void FormShow();
+    void FormHide();
+    void ListView1KeyPress(QObject* Sender, QChar& Key);
+    void ListView1DblClick(QObject* Sender);
+
+    // The index of the selected row, or -1.
+    int selectedRow() const;
+
+    QTreeWidget* ListView1 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    TForm1& owner_;
+};

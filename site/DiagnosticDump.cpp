@@ -1,0 +1,100 @@
+#include "site/DiagnosticDump.h"
+
+#include "text/AnsiText.h"
+
+#include <fstream>
+#include <system_error>
+
+namespace site {
+
+namespace {
+
+constexpr std::string_view passwordName = "\" name=txt_Password";
+constexpr std::string_view valueOpen = "value=\"";
+
+// 0-based start of the last `pattern` in `region`, npos when there is none. `region` starts
+// on a character boundary; the pattern is plain ASCII, so each match ends on one too.
+std::size_t findLast(std::string_view region, std::string_view pattern)
+{
+    std::size_t last = std::string_view::npos;
+    std::size_t from = 0;
+    while (std::size_t hit = text::find(region.substr(from), pattern)) {
+        last = from + hit - 1;
+        from = last + pattern.size();
+    }
+    return last;
+}
+
+} // namespace
+
+bool dumpSwitchGiven(const std::vector<std::string>& args)
+{
+    constexpr std::string_view wanted = "/textout";
+    for (const std::string& arg : args) {
+        if (arg.size() != wanted.size())
+            continue;
+        bool same = true;
+        for (std::size_t i = 0; i < arg.size() && same; ++i) {
+            char c = arg[i];
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+            same = c == wanted[i];
+        }
+        if (same)
+            return true;
+    }
+    return false;
+}
+
+std::string maskPassword(std::string_view ansiPage)
+{
+    std::string out;
+    out.reserve(ansiPage.size());
+    std::size_t done = 0; // everything before this is in `out`; always a character boundary
+    while (std::size_t hit = text::find(ansiPage.substr(done), passwordName)) {
+        const std::size_t name = done + hit - 1;
+        // Only back to the previous name, so one value is never masked across another field.
+        const std::size_t open = findLast(ansiPage.substr(done, name - done), valueOpen);
+        if (open == std::string_view::npos) {
+            out.append(ansiPage.substr(done, name - done));
+        } else {
+            const std::size_t valueStart = done + open + valueOpen.size();
+            out.append(ansiPage.substr(done, valueStart - done));
+            for (std::size_t pos = valueStart; pos < name; pos += text::charLength(ansiPage, pos))
+                out.push_back('*');
+        }
+        out.append(passwordName);
+        done = name + passwordName.size();
+    }
+    out.append(ansiPage.substr(done));
+    return out;
+}
+
+void dumpPage(int stage, std::string_view ansiPage, const std::filesystem::path& programDir,
+              const std::vector<std::string>& args)
+{
+    if (stage != 1 && stage != 2)
+        return;
+    try {
+        if (!dumpSwitchGiven(args))
+            return;
+        const std::string stem = "MarlwickDbg_" + std::to_string(stage);
+        const std::filesystem::path dumpFile = programDir / (stem + ".txt");
+        const std::filesystem::path backup = programDir / (stem + ".bak");
+
+        std::error_code ec;
+        if (std::filesystem::exists(dumpFile, ec)) {
+            std::filesystem::remove(backup, ec);
+            std::filesystem::rename(dumpFile, backup, ec); // on failure the file is overwritten
+        }
+
+        const std::string masked = maskPassword(ansiPage);
+        std::ofstream file(dumpFile, std::ios::binary | std::ios::trunc);
+        if (file)
+            file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
+    } catch (...) {
+        // The dump is a diagnostic aid: it must never disturb the page handling.
+    }
+}
+
+} // namespace site

@@ -1,0 +1,47 @@
+#pragma once
+// The rewriting of a loaded page of the posting site: from the body's HTML as code page 932
+// text and the entry panel's values, the page kind, the Back button's state and the text to
+// write back. Plain text substitution on the serialised body; the page is never parsed.
+
+#include "entry/FieldColour.h"
+
+#include <string>
+#include <string_view>
+
+namespace site {
+
+enum class PageKind { OnAirList, SearchResult, DatabaseSearch, Report, Other };
+
+// The kind named by the first marker found, tried in the order on-air list, search result,
+// database search, report; Other when the page holds none of them.
+PageKind pageKindOf(std::string_view ansiPage);
+
+// The entry panel as it stands when the page has loaded. Texts are UTF-16 as shown in the
+// fields; `style` and `mode` are the texts of the selected list items (empty when none is).
+struct EntrySnapshot {
+    std::u16string call, freq, style, mode, qth, comments, password;
+    entry::FieldColour callColour = entry::FieldColour::Attention;
+    entry::FieldColour freqColour = entry::FieldColour::Attention;
+    entry::FieldColour styleColour = entry::FieldColour::Attention;
+    entry::FieldColour modeColour = entry::FieldColour::Attention;
+    entry::FieldColour qthColour = entry::FieldColour::Attention;
+    entry::FieldColour commentsColour = entry::FieldColour::Attention;
+    entry::FieldColour passwordColour = entry::FieldColour::Attention;
+};
+
+// `text` is the page text after the edits (the page as loaded on kinds that are not
+// rewritten); `writeBack` is true on the report and database search pages, whether or not
+// an edit matched; `backEnabled` is false whenever the report marker occurs in the page.
+struct RewriteResult {
+    PageKind kind;
+    bool backEnabled;
+    std::string text;
+    bool writeBack;
+};
+
+// Fills the site's form fields with the trimmed entry values, each highlighted in its field's
+// colour, and selects the site's options. A value always reaches its field exactly: one that
+// could leave its attribute is written quoted and escaped, so the rest of the markup stays.
+RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry);
+
+} // namespace site

@@ -1,0 +1,153 @@
+// TForm1's posting-site handlers: the posting, search, stop and back buttons, and the browser
+// pane's events, with the page rewriting after each load.
+#include "app/Desktop.h"
+#include "app/TForm1.h"
+#include "entry/AppliedContact.h"
+#include "entry/FieldRules.h"
+#include "site/CppWebBrowser.h"
+#include "site/DiagnosticDump.h"
+#include "site/NewWindowPermission.h"
+#include "site/PageRewrite.h"
+#include "site/SiteAddress.h"
+#include "text/AnsiText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+
+using entry::FieldColour;
+
+namespace {
+
+std::string ansiOf(const QString& s) { return text::toAnsi(s.toStdU16String()); }
+
+std::vector<std::string> commandLine()
+{
+    std::vector<std::string> args;
+    for (const QString& a : QCoreApplication::arguments())
+        args.push_back(a.toStdString());
+    return args;
+}
+
+std::filesystem::path programFolder()
+{
+    return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+} // namespace
+
+void TForm1::wireSitePane()
+{
+    connect(Button1, &QPushButton::clicked, this, [this] { Button1Click(Button1); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Button2Click(Button2); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Button5Click(Button5); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
+    connect(CppWebBrowser1, &CppWebBrowser::documentComplete, this,
+            [this] { CppWebBrowser1DocumentComplete(CppWebBrowser1); });
+    connect(CppWebBrowser1, &CppWebBrowser::downloadComplete, this,
+            [this] { CppWebBrowser1DownloadComplete(CppWebBrowser1); });
+    connect(CppWebBrowser1, &CppWebBrowser::navigateError, this,
+            [this](bool& cancel) { CppWebBrowser1NavigateError(CppWebBrowser1, cancel); });
+    connect(CppWebBrowser1, &CppWebBrowser::newWindow2, this,
+            [this](bool& cancel) { CppWebBrowser1NewWindow2(CppWebBrowser1, cancel); });
+    setSiteBase(QString::fromStdString(std::string(site::defaultSiteBase)));
+}
+
+void TForm1::setSiteBase(const QString& base)
+{
+    siteBase_ = base;
+    edt_URL->setText(QString::fromStdString(site::submitPageUrl(base.toStdString())));
+}
+
+void TForm1::Button1Click(QObject* /*Sender*/)
+{
+    const auto longAdvice = [this] {
+        setFieldColour(combo_Freq, FieldColour::Attention);
+        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Long)));
+    };
+    if (appliedFromLog) {
+        if (loggedModeText == "CW" && !entry::loggedFreqHasTenthKhz(loggedFreqText))
+            longAdvice();
+    } else {
+        const QString freq = combo_Freq->currentText();
+        if (combo_MODE->currentIndex() == 2 &&
+            !text::trim(std::u16string_view(freq.toStdU16String())).empty() &&
+            !entry::hasTenthKhzDigit(ansiOf(freq)))
+            longAdvice();
+    }
+    appliedFromLog = false;
+    Button1->setEnabled(false);
+    setPostingButtonBold(false);
+    CppWebBrowser1->Navigate2(edt_URL->text());
+    CppWebBrowser1->takeFocus();
+    Button1->setEnabled(true);
+}
+
+void TForm1::Button2Click(QObject* /*Sender*/)
+{
+    CppWebBrowser1->Navigate2(QString::fromStdString(site::searchPageUrl(siteBase_.toStdString())));
+    CppWebBrowser1->takeFocus();
+}
+
+void TForm1::Button5Click(QObject* /*Sender*/)
+{
+    if (Button5->isEnabled())
+        CppWebBrowser1->Stop();
+    Button5->setEnabled(false);
+}
+
+void TForm1::Button6Click(QObject* /*Sender*/) { CppWebBrowser1->GoBack(); }
+
+void TForm1::CppWebBrowser1DownloadComplete(QObject* /*Sender*/) { Button5->setEnabled(true); }
+
+void TForm1::CppWebBrowser1NavigateError(QObject* /*Sender*/, bool& Cancel) { Cancel = true; }
+
+void TForm1::CppWebBrowser1NewWindow2(QObject* /*Sender*/, bool& Cancel)
+{
+    if (!newWindowPermission)
+        Cancel = true;
+}
+
+site::EntrySnapshot TForm1::entrySnapshot() const
+{
+    site::EntrySnapshot s;
+    s.call = combo_CALL->currentText().toStdU16String();
+    s.freq = combo_Freq->currentText().toStdU16String();
+    s.style = combo_OperationMode->currentText().toStdU16String();
+    s.mode = combo_MODE->currentText().toStdU16String();
+    s.qth = combo_QTH->currentText().toStdU16String();
+    s.comments = combo_Comments->currentText().toStdU16String();
+    s.password = edt_Password->text().toStdU16String();
+    s.callColour = fieldColour(combo_CALL);
+    s.freqColour = fieldColour(combo_Freq);
+    s.styleColour = fieldColour(combo_OperationMode);
+    s.modeColour = fieldColour(combo_MODE);
+    s.qthColour = fieldColour(combo_QTH);
+    s.commentsColour = fieldColour(combo_Comments);
+    s.passwordColour = fieldColour(edt_Password);
+    return s;
+}
+
+void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
+{
+    Button5->setEnabled(false);
+    QPointer<TForm1> self(this);
+    CppWebBrowser1->readBody([self](const QString& html, quint64 token) {
+        // No document with a body (a download, an image): nothing is edited.
+        if (!self || html.isNull())
+            return;
+        const std::string page = ansiOf(html);
+        const auto args = commandLine();
+        const auto folder = programFolder();
+        site::dumpPage(1, page, folder, args);
+        // The entry values are read now, when the page text has arrived.
+        const site::RewriteResult result = site::rewritePage(page, self->entrySnapshot());
+        self->Button6->setEnabled(result.backEnabled);
+        site::dumpPage(2, result.text, folder, args);
+        if (result.writeBack)
+            self->CppWebBrowser1->writeBody(QString::fromStdU16String(text::fromAnsi(result.text)),
+                                            token);
+    });
+}

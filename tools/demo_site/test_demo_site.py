@@ -1,0 +1,467 @@
+#!/usr/bin/env python3
+"""Tests of the demo posting site: runs the real server on a free loopback port and talks
+HTTP to it. Python 3 standard library only."""
+
+import glob
+import html
+import http.client
+import os
+import select
+import subprocess
+import sys
+import tempfile
+import unittest
+import urllib.parse
+from html.parser import HTMLParser
+
+SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo_site.py")
+PASSWORD = "demo-pw"
+
+STYLE_ITEMS = [
+    "選択なし", "QRP", "モービル (/M)", "Satellite", "EME", "移動運用",
+    "設・常置場所 (固定局)", "設置場所 - ５０Ｗを超える局の設備の場所より",
+    "常置場所 - ５０Ｗ以下の移動する局の設備の場所より", "海上移動", "上空移動",
+]
+MODE_ITEMS = [
+    "選択してください", "SSB", "CW", "FM", "AM", "RTTY", "PSK", "SSTV", "WS", "WiRES",
+    "ATV", "DV", "JT65", "FT8", "FT4", "BEACON", "TV Stn",
+]
+
+
+class DemoSite:
+    """One server process on a port of its own choosing."""
+
+    def __init__(self, state_file=None):
+        cmd = [sys.executable, SERVER, "--port", "0", "--password", PASSWORD]
+        if state_file:
+            cmd += ["--state-file", state_file]
+        self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        ready, _, _ = select.select([self.proc.stdout], [], [], 30)
+        line = self.proc.stdout.readline().decode("ascii") if ready else ""
+        if not line.startswith("PORT "):
+            self.stop()
+            raise RuntimeError("demo site did not start: %r" % line)
+        self.port = int(line.split()[1])
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        self.proc.stdout.close()
+
+    def request(self, method, path, body=None, headers=None):
+        """(status, headers, body bytes)."""
+        conn = http.client.HTTPConnection("127.0.0.1", self.port, timeout=30)
+        try:
+            conn.request(method, path, body=body, headers=headers or {})
+            resp = conn.getresponse()
+            return resp.status, resp.headers, resp.read()
+        finally:
+            conn.close()
+
+    def get_text(self, path):
+        status, headers, body = self.request("GET", path)
+        if status != 200:
+            raise AssertionError("GET %s gave %d" % (path, status))
+        return body.decode("cp932")
+
+    def post(self, fields):
+        body = urllib.parse.urlencode(fields, encoding="cp932")
+        return self.request("POST", "/submit.aspx", body,
+                            {"Content-Type": "application/x-www-form-urlencoded"})
+
+
+def report_form(call, password=PASSWORD, **extra):
+    fields = {"__VIEWSTATE": "x", "txt_CallSignTo": call, "txt_Freq": "7001.5",
+              "ddl_OperationMode": "5", "ddl_Mode": "2", "txt_QTH": "東京都港区",
+              "txt_Comments": "599", "txt_Password": password, "btn_Submit": "書き込み"}
+    fields.update(extra)
+    return fields
+
+
+# --- The browser's view of a page ------------------------------------------------------
+
+VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "wbr"}
+BOOLEAN = {"selected", "disabled", "checked", "readonly", "multiple"}
+LATE = ("type", "value", "name")
+
+
+def legacy_attr(name, value):
+    if value is None or name in BOOLEAN:
+        return name
+    if value == "":
+        return name + '=""'
+    if any(c in value for c in " \t\n\r\f\"'=<>`"):
+        return '%s="%s"' % (name, value.replace("&", "&amp;").replace('"', "&quot;"))
+    return "%s=%s" % (name, value)
+
+
+class LegacySerializer(HTMLParser):
+    """The body's inner HTML as Marlwick's browser pane writes it: on inputs type, value and
+    name last, values unquoted when they can be, the first of duplicate attributes kept."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.out, self.in_body = [], False
+        self.feed(text)
+        self.close()
+        self.text = "".join(self.out)
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "body":
+            self.in_body = True
+        elif self.in_body:
+            first = {}
+            for name, value in attrs:
+                first.setdefault(name, value)
+            items = list(first.items())
+            if tag == "input":
+                items = [a for a in items if a[0] not in LATE] + [(n, first[n]) for n in LATE if n in first]
+            self.out.append("<%s%s>" % (tag, "".join(" " + legacy_attr(n, v) for n, v in items)))
+
+    def handle_endtag(self, tag):
+        if tag == "body":
+            self.in_body = False
+        elif self.in_body and tag not in VOID:
+            self.out.append("</%s>" % tag)
+
+    def handle_data(self, data):
+        if self.in_body:
+            raw = self.cdata_elem is not None
+            self.out.append(data if raw else data.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
+
+    def handle_comment(self, data):
+        if self.in_body:
+            self.out.append("<!--%s-->" % data)
+
+
+class FormReader(HTMLParser):
+    """Inputs by name (first of duplicate attributes kept) and, per select, the option the
+    browser shows (the last one marked selected) with its attributes."""
+
+    def __init__(self, text):
+        super().__init__(convert_charrefs=True)
+        self.inputs, self.selects = {}, {}
+        self._select = self._option = None
+        self.feed(text)
+        self.close()
+
+    def handle_starttag(self, tag, attrs):
+        first = {}
+        for name, value in attrs:
+            first.setdefault(name, value)
+        if tag == "input" and "name" in first:
+            self.inputs.setdefault(first["name"], first)
+        elif tag == "select":
+            self._select = first.get("name")
+        elif tag == "option" and self._select:
+            self._option = first
+
+    def handle_data(self, data):
+        if self._option is not None and "selected" in self._option:
+            self.selects[self._select] = (data, self._option)
+        self._option = None
+
+    def handle_endtag(self, tag):
+        if tag == "select":
+            self._select = None
+
+
+def page_kind(body):
+    """Marlwick's decision from the marker texts, in its order."""
+    for marker, kind in (("最新オンエアー情報", "onair"), ("[検索結果]", "result"),
+                         ("データベース検索", "search"), ("レポートの書き込み", "report")):
+        if marker in body:
+            return kind
+    return "other"
+
+
+def rewrite_report_page(text, v):
+    """Marlwick's edits of the report page with every field confirmed (green)."""
+    green, option_green = " style=background:#3fff3f", ' style="background:#3fff3f"'
+    text = text.replace("name=txt_CallSignTo", "name=txt_CallSignTo value=" + v["call"] + green)
+    text = text.replace("name=txt_Freq", "name=txt_Freq value=" + v["freq"] + green)
+    for item in (v["style"], v["mode"]):
+        p = ">" + item + "<"
+        text = text.replace(p, " selected" + p).replace(p, option_green + p)
+    text = text.replace("txt_QTHFrom", "txt_***From")
+    text = text.replace("name=txt_QTH", "name=txt_QTH value=" + v["qth"] + green)
+    text = text.replace("txt_***From", "txt_QTHFrom")
+    text = text.replace("name=txt_Comments", 'name=txt_Comments value="' + v["comment"] + '"' + green)
+    text = text.replace('value="" name=txt_Password', 'value="' + v["password"] + '" name=txt_Password' + green)
+    return text.replace("type=submit value=番号検索", "type=submit disabled value=番号検索")
+
+
+def option_texts(text, select_name):
+    class Options(HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.inside = self.in_option = False
+            self.texts = []
+
+        def handle_starttag(self, tag, attrs):
+            if tag == "select":
+                self.inside = dict(attrs).get("name") == select_name
+            self.in_option = self.inside and tag == "option"
+
+        def handle_data(self, data):
+            if self.in_option:
+                self.texts.append(data)
+                self.in_option = False
+
+    parser = Options()
+    parser.feed(text)
+    return parser.texts
+
+
+# --- Tests -----------------------------------------------------------------------------
+
+class SiteTestCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.site = DemoSite(os.path.join(cls.tmp.name, "reports.json"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.site.stop()
+        cls.tmp.cleanup()
+
+
+class PageTest(SiteTestCase):
+    def test_pages_are_shift_jis_with_their_markers(self):
+        class Case:
+            def __init__(self, name, path, kind, texts=()):
+                self.name, self.path, self.kind, self.texts = name, path, kind, texts
+
+        cases = [
+            Case("report page", "/submit.aspx", "report", ["name=txt_CallSignTo"]),
+            Case("report page any case", "/Submit.ASPX", "report"),
+            Case("database search page", "/search.aspx", "search",
+                 ["name=txt_CallSignTo", "type=submit value=番号検索", "value=検索"]),
+            Case("search result page", "/search.aspx?txt_CallSignTo=JA1%2A&btn_Search=%8C%9F%8D%F5",
+                 "result", ["データベース検索"]),
+            Case("on-air list", "/onair.aspx", "onair",
+                 ['<a href=help.aspx target=_blank', '<a href=submit.aspx>']),
+            Case("help page", "/help.aspx", "other"),
+        ]
+        for case in cases:
+            with self.subTest(case.name):
+                status, headers, raw = self.site.request("GET", case.path)
+                self.assertEqual(status, 200)
+                self.assertEqual(headers["Content-Type"], "text/html; charset=shift_jis")
+                text = raw.decode("cp932")
+                self.assertIn('content="text/html; charset=shift_jis"', text)
+                body = LegacySerializer(text).text
+                self.assertEqual(page_kind(body), case.kind)
+                # Back stays enabled everywhere but on the report page.
+                self.assertEqual("レポートの書き込み" in body, case.kind == "report")
+                for t in case.texts:
+                    self.assertIn(t, body)
+
+    def test_report_page_markup_as_the_browser_reads_it(self):
+        status, headers, raw = self.site.request("GET", "/submit.aspx")
+        self.assertEqual(status, 200)
+        self.assertTrue(any(c.startswith("ReporterQTH=") for c in headers.get_all("Set-Cookie")))
+        text = raw.decode("cp932")
+        body = LegacySerializer(text).text
+        for needed in ['value="" name=txt_Password', "type=submit value=番号検索",
+                       "type=submit value=書き込み", "onclick=", "onchange=", "<script",
+                       "<!--", "<table", "__EVENTVALIDATION"]:
+            self.assertIn(needed, body)
+        inputs = FormReader(body).inputs
+        self.assertGreater(len(inputs["__VIEWSTATE"]["value"]), 1000)
+        for name in ("txt_CallSignTo", "txt_Freq", "txt_QTH", "txt_Comments"):
+            self.assertNotIn("value", inputs[name], name)
+            self.assertNotIn("style", inputs[name], name)
+        self.assertEqual(inputs["txt_QTHFrom"]["value"], "東京都千代田区")
+        self.assertEqual(option_texts(text, "ddl_OperationMode"), STYLE_ITEMS)
+        self.assertEqual(option_texts(text, "ddl_Mode"), MODE_ITEMS)
+
+    def test_rewritten_report_page_shows_every_value(self):
+        values = {"call": "JA1ABC/1", "freq": "7001.5", "style": "モービル (/M)", "mode": "TV Stn",
+                  "qth": "東京都港区", "comment": "599 TNX", "password": "pw1"}
+        body = rewrite_report_page(LegacySerializer(self.site.get_text("/submit.aspx")).text, values)
+        form = FormReader(body)
+        for name, key in (("txt_CallSignTo", "call"), ("txt_Freq", "freq"), ("txt_QTH", "qth"),
+                          ("txt_Comments", "comment"), ("txt_Password", "password")):
+            with self.subTest(name):
+                self.assertEqual(form.inputs[name]["value"], values[key])
+                self.assertEqual(form.inputs[name]["style"], "background:#3fff3f")
+        self.assertEqual(form.inputs["txt_QTHFrom"]["value"], "東京都千代田区")
+        self.assertNotIn("style", form.inputs["txt_QTHFrom"])
+        self.assertIn("disabled", form.inputs["btn_NumSearch"])
+        self.assertNotIn("disabled", form.inputs["btn_Submit"])
+        for select, key in (("ddl_OperationMode", "style"), ("ddl_Mode", "mode")):
+            text, attrs = form.selects[select]
+            self.assertEqual(text, values[key])
+            self.assertEqual(attrs["style"], "background:#3fff3f")
+
+    def test_reporter_fields_come_from_the_cookies(self):
+        cookie = "ReporterCall=JR2XYZ; ReporterQTH=" + urllib.parse.quote("愛知県<名古屋>市")
+        status, headers, raw = self.site.request("GET", "/submit.aspx", headers={"Cookie": cookie})
+        self.assertEqual(status, 200)
+        self.assertIsNone(headers["Set-Cookie"])
+        inputs = FormReader(raw.decode("cp932")).inputs
+        self.assertEqual(inputs["txt_CallSignFrom"]["value"], "JR2XYZ")
+        self.assertEqual(inputs["txt_QTHFrom"]["value"], "愛知県<名古屋>市")
+        self.assertNotIn("<名古屋>", raw.decode("cp932"))
+
+
+class PostingTest(SiteTestCase):
+    def onair(self):
+        return self.site.get_text("/onair.aspx")
+
+    def test_right_password_stores_and_lists_newest_first(self):
+        comment = '<script>alert("x")</script> & 移動 599'
+        status, headers, _ = self.site.post(report_form(
+            "JA1NEW/1", txt_Comments=comment, ddl_OperationMode="7", ddl_Mode="13",
+            txt_QTH="北海道札幌市", txt_CallSignFrom="JR2XYZ"))
+        self.assertEqual(status, 303)
+        self.assertEqual(headers["Location"], "/onair.aspx")
+        self.assertIn("ReporterCall=JR2XYZ", headers["Set-Cookie"])
+        status, _, _ = self.site.post(report_form("JA1NEWER"))
+        self.assertEqual(status, 303)
+
+        page = self.onair()
+        for shown in ("JA1NEW/1", "北海道札幌市", "FT8", "設置場所 - ５０Ｗを超える局の設備の場所より",
+                      html.escape(comment), "JR2XYZ"):
+            self.assertIn(shown, page)
+        self.assertNotIn("<script>alert", page)
+        self.assertLess(page.index("JA1NEWER"), page.index("JA1NEW/1"))
+
+    def test_refused_posts_show_the_report_page_and_store_nothing(self):
+        class Case:
+            def __init__(self, name, fields, message):
+                self.name, self.fields, self.message = name, fields, message
+
+        cases = [
+            Case("wrong password", report_form("JA1BAD", password="nope"), "パスワードが違います"),
+            Case("empty password", report_form("JA1BAD", password=""), "パスワードが違います"),
+            Case("password differs in case", report_form("JA1BAD", password=PASSWORD.upper()),
+                 "パスワードが違います"),
+            Case("no call sign", report_form(" "), "コールサインを入力"),
+            Case("style code not on the page", report_form("JA1BAD", ddl_OperationMode="11"),
+                 "値が正しくありません"),
+            Case("mode code not a number", report_form("JA1BAD", ddl_Mode="CW"),
+                 "値が正しくありません"),
+            Case("comment too long", report_form("JA1BAD", txt_Comments="あ" * 201), "長すぎます"),
+            Case("number search button", dict(report_form("JA1BAD"), btn_NumSearch="番号検索",
+                                                btn_Submit=None), "番号検索"),
+        ]
+        for case in cases:
+            with self.subTest(case.name):
+                fields = {k: v for k, v in case.fields.items() if v is not None}
+                status, _, raw = self.site.post(fields)
+                self.assertEqual(status, 200)
+                body = LegacySerializer(raw.decode("cp932")).text
+                self.assertEqual(page_kind(body), "report")
+                self.assertIn(case.message, body)
+                self.assertIn('value="" name=txt_Password', body)
+                self.assertNotIn("JA1BAD", self.onair())
+
+    def test_bad_requests_are_refused(self):
+        form = {"Content-Type": "application/x-www-form-urlencoded"}
+        cases = [
+            ("unknown path", "GET", "/default.aspx", None, {}, 404),
+            ("post to the on-air list", "POST", "/onair.aspx", "a=1", form, 405),
+            ("body too large", "POST", "/submit.aspx", None,
+             dict(form, **{"Content-Length": "10000000"}), 413),
+            ("content length not a number", "POST", "/submit.aspx", None,
+             dict(form, **{"Content-Length": "abc"}), 400),
+            ("not a form", "POST", "/submit.aspx", "--x\r\n",
+             {"Content-Type": "multipart/form-data; boundary=x"}, 415),
+        ]
+        for name, method, path, body, headers, expected in cases:
+            with self.subTest(name):
+                status, _, _ = self.site.request(method, path, body, headers)
+                self.assertEqual(status, expected)
+
+    def test_root_redirects_to_the_onair_list(self):
+        status, headers, _ = self.site.request("GET", "/")
+        self.assertEqual(status, 302)
+        self.assertEqual(headers["Location"], "/onair.aspx")
+
+    def test_broken_shift_jis_is_stored_with_replacement_characters(self):
+        body = "txt_CallSignTo=JA1ODD&txt_Comments=%82%FF%81&txt_Password=" + PASSWORD
+        status, _, _ = self.site.request("POST", "/submit.aspx", body,
+                                         {"Content-Type": "application/x-www-form-urlencoded"})
+        self.assertEqual(status, 303)
+        page = self.onair()
+        self.assertIn("JA1ODD", page)
+        self.assertIn("&#65533;", page)
+
+
+class SearchTest(SiteTestCase):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        for call in ("JA1AAA", "JA1BBB/1", "JH1CCC", "7K1DDD"):
+            status, _, _ = cls.site.post(report_form(call))
+            assert status == 303, call
+
+    def search(self, query):
+        text = self.site.get_text("/search.aspx?" + urllib.parse.urlencode(
+            {"txt_CallSignTo": query, "btn_Search": "検索"}, encoding="cp932"))
+        self.assertEqual(page_kind(LegacySerializer(text).text), "result")
+        return text
+
+    def test_wildcard_search(self):
+        cases = [
+            ("prefix", "JA1*", ["JA1AAA", "JA1BBB/1"], ["JH1CCC", "7K1DDD"]),
+            ("lower case", "ja1a*", ["JA1AAA"], ["JA1BBB/1"]),
+            ("call sign without suffix", "JA1BBB*", ["JA1BBB/1"], ["JA1AAA"]),
+            ("star inside", "J*1C*", ["JH1CCC"], ["JA1AAA"]),
+            ("exact", "7K1DDD", ["7K1DDD"], ["JA1AAA"]),
+            ("exact is not a prefix", "JA1BBB", [], ["JA1BBB/1"]),
+            ("only stars", "***", ["JA1AAA", "7K1DDD"], []),
+        ]
+        for name, query, found, absent in cases:
+            with self.subTest(name):
+                text = self.search(query)
+                for call in found:
+                    self.assertIn("<b>%s</b>" % call, text)
+                for call in absent:
+                    self.assertNotIn("<b>%s</b>" % call, text)
+
+    def test_query_is_escaped_on_the_result_page(self):
+        text = self.search('<img src=x onerror="y">*')
+        self.assertNotIn("<img src=x", text)
+        self.assertIn("&lt;img src=x", text)
+
+
+class StateFileTest(unittest.TestCase):
+    def test_reports_survive_a_restart(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            state = os.path.join(tmp, "reports.json")
+            site = DemoSite(state)
+            try:
+                self.assertEqual(site.post(report_form("JA1KEEP", txt_QTH="京都府"))[0], 303)
+            finally:
+                site.stop()
+            site = DemoSite(state)
+            try:
+                page = site.get_text("/onair.aspx")
+                self.assertIn("JA1KEEP", page)
+                self.assertIn("京都府", page)
+            finally:
+                site.stop()
+
+    def test_unreadable_state_file_is_kept_aside(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            state = os.path.join(tmp, "reports.json")
+            with open(state, "w", encoding="utf-8") as f:
+                f.write('{"reports": [ {"call": "JA1OLD"')
+            site = DemoSite(state)
+            try:
+                self.assertNotIn("JA1OLD", site.get_text("/onair.aspx"))
+                self.assertEqual(site.post(report_form("JA1NEXT"))[0], 303)
+            finally:
+                site.stop()
+            broken = glob.glob(state + ".broken-*")
+            self.assertEqual(len(broken), 1)
+            with open(broken[0], encoding="utf-8") as f:
+                self.assertIn("JA1OLD", f.read())
+
+
+if __name__ == "__main__":
+    unittest.main()
