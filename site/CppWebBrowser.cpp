@@ -10,11 +10,15 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+// The library is static: its resources are registered explicitly.
+static void initSiteResources() { Q_INIT_RESOURCE(site); }
+
 namespace {
 
 QString serializerSource()
 {
     static const QString source = [] {
+        initSiteResources();
         QFile file(QStringLiteral(":/site/legacy_serializer.js"));
         file.open(QIODevice::ReadOnly);
         return QString::fromUtf8(file.readAll());
