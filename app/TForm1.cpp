@@ -236,6 +236,16 @@ void TForm1::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (pendingOuterSize_.isValid()) {
+        const QSize frame = frameGeometry().size() - size();
+        resize(pendingOuterSize_ - frame);
+        pendingOuterSize_ = QSize();
+    }
+}
+
 entry::FieldColour TForm1::fieldColour(const QWidget* field) const
 {
     return field->property("fieldColour").toInt() == int(entry::FieldColour::Confirmed)

@@ -17,9 +17,18 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#ifdef Q_OS_WIN
+#include "logger/win32/ReplyReceiver.h"
+#endif
+
+namespace logger {
+class LoggerTransport;
+}
 
 class QComboBox;
 class QFrame;
@@ -88,6 +97,10 @@ public:
 
     Desktop& desktop() const { return desktop_; }
 
+    // Where the Hamlog button's exchange runs; tests give their own scripted logger.
+    using LoggerTransportFactory = std::function<std::unique_ptr<logger::LoggerTransport>()>;
+    void setLoggerTransportFactory(LoggerTransportFactory factory) { loggerTransportFactory_ = std::move(factory); }
+
     // The posting site's base address; the submit page address goes into edt_URL.
     void setSiteBase(const QString& base);
     QString siteBase() const { return siteBase_; }
@@ -129,7 +142,11 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+#ifdef Q_OS_WIN
+    bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
+#endif
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPanel();
@@ -142,9 +159,16 @@ private:
     site::EntrySnapshot entrySnapshot() const;
     // History add of the given editable list (trim, code page round trip, top, at most 100).
     void addToHistory(QComboBox* combo);
+    std::unique_ptr<logger::LoggerTransport> makeLoggerTransport();
 
     Desktop& desktop_;
     TForm2* form2_ = nullptr;
     bool closed_ = false;
     QString siteBase_;
+    // The stored outer size, applied again once the window frame is known.
+    QSize pendingOuterSize_;
+    LoggerTransportFactory loggerTransportFactory_;
+#ifdef Q_OS_WIN
+    logger::ReplyReceiver replyReceiver_;
+#endif
 };

@@ -1,6 +1,179 @@
-// Loading and saving the settings file of the main window.
+// Loading and saving the settings file beside the program: every key in its order, each
+// written on its own; a key that cannot be written stops the save with the standard error box.
+#include "app/Desktop.h"
+#include "app/HistoryValue.h"
+#include "app/MarlwickApplication.h"
+#include "app/PasswordVault.h"
+#include "app/ProfileFile.h"
+#include "app/SettingsPath.h"
 #include "app/TForm1.h"
+#include "entry/History.h"
+#include "logger/OldVersionList.h"
+#include "logger/ReferenceColumns.h"
+#include "site/NewWindowPermission.h"
+#include "site/SiteAddress.h"
+#include "text/AnsiText.h"
 
-void TForm1::loadSettings() {}
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QRadioButton>
 
-void TForm1::saveSettings() {}
+#include <climits>
+
+namespace {
+
+std::string ansi(const QString& s) { return text::toAnsi(s.toStdU16String()); }
+QString wide(std::string_view s) { return QString::fromStdU16String(text::fromAnsi(s)); }
+
+const std::string kWindow = "Window";
+const std::string kLog = "Log";
+const std::string kMain = "Main";
+const std::string kListWidth = "ListWidth";
+const std::string kHamlog = "Hamlog";
+const std::string kLink = text::toAnsi(u"リンク");
+const std::string kNewWindow = text::toAnsi(u"新ウィンドウ許可");
+
+// A write that fails ends the save: the keys after it keep their old values.
+struct SaveStopped {};
+
+class Writer {
+public:
+    explicit Writer(app::ProfileFile& file) : file_(file) {}
+    void text(const std::string& section, const std::string& key, const std::string& value)
+    {
+        if (!file_.writeString(section, key, value))
+            throw SaveStopped{};
+    }
+    void number(const std::string& section, const std::string& key, long value)
+    {
+        text(section, key, std::to_string(value));
+    }
+
+private:
+    app::ProfileFile& file_;
+};
+
+void loadHistory(QComboBox* combo, const std::string& encoded)
+{
+    std::vector<std::u16string> list;
+    for (const std::string& entry : app::decodeHistory(encoded))
+        entry::historyInsertSorted(list, text::fromAnsi(entry));
+    const QSignalBlocker block(combo);
+    combo->clear();
+    for (const auto& item : list)
+        combo->addItem(QString::fromStdU16String(item));
+    combo->setCurrentIndex(-1);
+}
+
+std::string encodedHistory(const QComboBox* combo)
+{
+    std::vector<std::string> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.push_back(ansi(combo->itemText(i)));
+    return app::encodeHistory(entries);
+}
+
+void selectIndex(QComboBox* combo, long index)
+{
+    const QSignalBlocker block(combo); // restored from code: no change rule
+    combo->setCurrentIndex(index >= 0 && index < combo->count() ? int(index) : -1);
+}
+
+std::filesystem::path settingsFile()
+{
+    return app::settingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+}
+
+std::string sealed(const QString& password)
+{
+    return app::sealPassword(ansi(password));
+}
+
+} // namespace
+
+void TForm1::loadSettings()
+{
+    const app::ProfileFile ini(settingsFile());
+
+    if (!desktop_.shiftAndCtrlHeld()) {
+        const long top = ini.readInt(kWindow, "Top", 25);
+        const long left = ini.readInt(kWindow, "Left", 25);
+        constexpr long missing = LONG_MIN; // a missing size keeps the design size
+        const long height = ini.readInt(kWindow, "Height", missing);
+        const long width = ini.readInt(kWindow, "Width", missing);
+        move(int(left), int(top));
+        if (height != missing || width != missing) {
+            // Stored sizes are outer sizes; the frame is known only once the window is shown.
+            const QSize frame = frameGeometry().size() - size();
+            pendingOuterSize_ = QSize(width != missing ? int(width) : size().width() + frame.width(),
+                                      height != missing ? int(height) : size().height() + frame.height());
+            resize(pendingOuterSize_ - frame);
+        }
+    }
+
+    loadHistory(combo_CALL, ini.readString(kLog, "Call", ""));
+    loadHistory(combo_Freq, ini.readString(kLog, "Freq", ""));
+    loadHistory(combo_QTH, ini.readString(kLog, "Qth", ""));
+    loadHistory(combo_Comments, ini.readString(kLog, "Comments", ""));
+
+    combo_CALL->setEditText(wide(ini.readString(kMain, "Call", "")));
+    combo_Freq->setEditText(wide(ini.readString(kMain, "Freq", "")));
+    selectIndex(combo_OperationMode, ini.readInt(kMain, "Style", combo_OperationMode->currentIndex()));
+    selectIndex(combo_MODE, ini.readInt(kMain, "Mode", combo_MODE->currentIndex()));
+    combo_QTH->setEditText(wide(ini.readString(kMain, "Qth", "")));
+    combo_Comments->setEditText(wide(ini.readString(kMain, "Comments", "")));
+    edt_Password->setText(wide(app::openPassword(ini.readString(kMain, "Pass", ""))));
+    const long remarks = ini.readInt(kMain, "RmksSel", 0);
+    (remarks == 0 ? radio_Rmk1 : remarks == 1 ? radio_Rmk2 : radio_RmkNone)->setChecked(true);
+    // Restored values still wait for their Enter.
+    for (QWidget* field : entryFields())
+        setFieldColour(field, entry::FieldColour::Attention);
+
+    for (auto& column : logger::referenceColumns)
+        column.width = int(ini.readInt(kListWidth, column.caption, column.width));
+
+    oldVersionList = ini.readString(kHamlog, "Old_Version", oldVersionList);
+
+    const std::string permission = text::trim(ini.readString(kLink, kNewWindow, "Y"));
+    newWindowPermission = permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
+
+    // The site address is read only: a hand-written value survives every save.
+    setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
+}
+
+void TForm1::saveSettings()
+{
+    app::ProfileFile ini(settingsFile());
+    Writer write(ini);
+    try {
+        const QRect outer = frameGeometry();
+        write.number(kWindow, "Top", outer.top());
+        write.number(kWindow, "Left", outer.left());
+        write.number(kWindow, "Height", outer.height());
+        write.number(kWindow, "Width", outer.width());
+
+        write.text(kLog, "Call", encodedHistory(combo_CALL));
+        write.text(kLog, "Freq", encodedHistory(combo_Freq));
+        write.text(kLog, "Qth", encodedHistory(combo_QTH));
+        write.text(kLog, "Comments", encodedHistory(combo_Comments));
+
+        write.text(kMain, "Call", ansi(combo_CALL->currentText()));
+        write.text(kMain, "Freq", ansi(combo_Freq->currentText()));
+        write.number(kMain, "Style", combo_OperationMode->currentIndex());
+        write.number(kMain, "Mode", combo_MODE->currentIndex());
+        write.text(kMain, "Qth", ansi(combo_QTH->currentText()));
+        write.text(kMain, "Comments", ansi(combo_Comments->currentText()));
+        write.text(kMain, "Pass", sealed(edt_Password->text()));
+        write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
+
+        for (const auto& column : logger::referenceColumns)
+            write.number(kListWidth, column.caption, column.width);
+
+        write.text(kHamlog, "Old_Version", oldVersionList);
+        write.text(kLink, kNewWindow, newWindowPermission ? "Y" : "N");
+    } catch (const SaveStopped&) {
+        MarlwickApplication::showError(
+            QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(ini.path().string())));
+    }
+}

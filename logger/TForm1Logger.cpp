@@ -1,6 +1,140 @@
-// TForm1's logger link: the Hamlog button and applying a picked contact.
+// TForm1's logger link: the Hamlog button fills the reference list from the logger's windows;
+// a picked contact is written into the entry panel and checked by the fields' own rules.
+#include "app/Desktop.h"
 #include "app/TForm1.h"
+#include "entry/AppliedContact.h"
+#include "logger/Exchange.h"
+#include "logger/LoggedContact.h"
+#include "logger/OldVersionList.h"
+#include "logger/ReferenceColumns.h"
+#include "logger/TForm2.h"
+#include "text/AnsiText.h"
 
-void TForm1::Button4Click(QObject* /*Sender*/) {}
+#ifdef Q_OS_WIN
+#include "logger/win32/Win32Transport.h"
+#else
+#include "logger/WineTransport.h"
+#endif
 
-void TForm1::applyLoggedContact(TForm2& /*form*/) {}
+#include <QComboBox>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTreeWidget>
+
+using entry::FieldColour;
+
+namespace {
+
+QString wide(const std::string& ansi) { return QString::fromStdU16String(text::fromAnsi(ansi)); }
+std::string ansi(const QString& s) { return text::toAnsi(s.toStdU16String()); }
+
+} // namespace
+
+std::unique_ptr<logger::LoggerTransport> TForm1::makeLoggerTransport()
+{
+    if (loggerTransportFactory_)
+        return loggerTransportFactory_();
+#ifdef Q_OS_WIN
+    return std::make_unique<logger::Win32Transport>(reinterpret_cast<HWND>(winId()), replyReceiver_);
+#else
+    return std::make_unique<logger::WineTransport>();
+#endif
+}
+
+#ifdef Q_OS_WIN
+// WM_COPYDATA goes to the logger reply receiver, from any sender; everything else takes the
+// framework's path.
+bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
+{
+    auto* msg = static_cast<MSG*>(message);
+    if (msg->message == WM_COPYDATA) {
+        *result = replyReceiver_.receive(reinterpret_cast<const COPYDATASTRUCT*>(msg->lParam));
+        return true;
+    }
+    return QMainWindow::nativeEvent(eventType, message, result);
+}
+#endif
+
+void TForm1::Button4Click(QObject* /*Sender*/)
+{
+    if (!form2_)
+        return;
+    if (desktop_.shiftAndCtrlHeld())
+        logger::resetReferenceColumnWidths();
+    form2_->show();
+    form2_->raise();
+
+    const auto transport = makeLoggerTransport();
+    const logger::ExchangeResult result = logger::runExchange(*transport, oldVersionList);
+    if (!result.found)
+        return; // the list keeps its rows
+    QTreeWidget* list = form2_->ListView1;
+    list->clear();
+    for (const logger::ReferenceRow& row : result.rows) {
+        QStringList columns{wide(row.caption)};
+        for (const std::string& field : row.fields)
+            columns << wide(field);
+        list->addTopLevelItem(new QTreeWidgetItem(columns));
+    }
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0));
+}
+
+void TForm1::applyLoggedContact(TForm2& form)
+{
+    logger::DerivationOutcome outcome = logger::DerivationOutcome::notDerived;
+    const int selected = form.selectedRow();
+    if (selected >= 0) {
+        const QTreeWidgetItem* item = form.ListView1->topLevelItem(selected);
+        logger::ReferenceRow row;
+        row.caption = ansi(item->text(0));
+        for (std::size_t i = 0; i < row.fields.size(); ++i)
+            row.fields[i] = ansi(item->text(int(i) + 1));
+        const auto choice = radio_Rmk1->isChecked()   ? logger::RemarksChoice::remarks1
+                            : radio_Rmk2->isChecked() ? logger::RemarksChoice::remarks2
+                                                      : logger::RemarksChoice::none;
+        const logger::ContactEntry entry = logger::entryFromContact(row, choice);
+
+        combo_CALL->setEditText(wide(entry.call));
+        combo_Freq->setEditText(wide(entry.khzText));
+        std::vector<std::u16string> modes;
+        for (int i = 0; i < combo_MODE->count(); ++i)
+            modes.push_back(combo_MODE->itemText(i).toStdU16String());
+        {
+            const QSignalBlocker block(combo_MODE); // chosen from code: no change rule
+            combo_MODE->setCurrentIndex(logger::modeIndexFor(entry.loggedMode, modes));
+        }
+        appliedFromLog = true;
+        loggedFreqText = entry.loggedFreq;
+        loggedModeText = entry.loggedMode;
+        combo_QTH->setEditText(wide(entry.derivation.qth));
+        combo_Comments->setEditText(wide(entry.derivation.comment));
+        outcome = entry.derivation.outcome;
+    }
+
+    if (!desktop_.shiftAndCtrlHeld()) {
+        form.hide();
+        activateWindow(); // the fields' focus rules need the main window active again
+    }
+
+    QChar key(13);
+    combo_CALLKeyPress(combo_CALL, key);
+    combo_FreqKeyPress(combo_Freq, key);
+    combo_OperationModeKeyPress(combo_OperationMode, key);
+    combo_MODEKeyPress(combo_MODE, key);
+    combo_QTHKeyPress(combo_QTH, key);
+    combo_CommentsKeyPress(combo_Comments, key);
+
+    const std::string comment = ansi(combo_Comments->currentText());
+    if (comment.empty())
+        setFieldColour(combo_Comments, FieldColour::Attention);
+    if (logger::qthAndCommentNeedAttention(outcome, comment)) {
+        setFieldColour(combo_Comments, FieldColour::Attention);
+        setFieldColour(combo_QTH, FieldColour::Attention);
+    }
+
+    if (!text::trim(std::u16string_view(edt_Password->text().toStdU16String())).empty()) {
+        edt_PasswordKeyPress(edt_Password, key);
+        Button1Click(nullptr);
+    }
+}

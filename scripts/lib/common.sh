@@ -8,7 +8,7 @@ BUILD_PACKAGES=(
 )
 RUN_PACKAGES=(
   xvfb xauth x11-utils fonts-ipafont-gothic fonts-ipafont-mincho python3
-  gnome-keyring dbus dbus-x11
+  gnome-keyring dbus dbus-daemon dbus-bin
 )
 TEST_PACKAGES=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev imagemagick util-linux

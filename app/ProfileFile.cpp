@@ -1,0 +1,471 @@
+#include "app/ProfileFile.h"
+
+#include "text/AnsiText.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace app {
+namespace {
+
+enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+
+// One line of the file as it stands on disk (in the file's encoding), so that lines nobody
+// writes to are saved byte for byte.
+struct Line {
+    std::string raw;   // without its line break
+    std::string brk;   // the break as found; empty only for a last line without one
+    std::string view;  // code page 932 text of the line, cut at a NUL
+};
+
+struct Document {
+    Encoding encoding = Encoding::Ansi;
+    std::string bom;
+    std::vector<Line> lines;
+};
+
+struct Entry {
+    enum Kind { Blank, Section, Key } kind = Blank;
+    std::string name;
+    bool hasValue = false;
+    std::string value;
+};
+
+// Wine's PROFILE_isspace: the C white space plus ^Z, which DOS editors left at the end.
+bool isProfileSpace(unsigned char c)
+{
+    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x1A;
+}
+
+// None of these bytes can be a trail byte of code page 932 (trail bytes start at 0x40), so
+// trimming byte-wise never splits a character.
+std::string_view trimSpace(std::string_view s)
+{
+    std::size_t b = 0;
+    std::size_t e = s.size();
+    while (b < e && isProfileSpace(static_cast<unsigned char>(s[b])))
+        ++b;
+    while (e > b && isProfileSpace(static_cast<unsigned char>(s[e - 1])))
+        --e;
+    return s.substr(b, e - b);
+}
+
+char asciiLower(char c)
+{
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// Walks whole characters so that a trail byte that looks like a letter is never folded.
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    std::size_t i = 0;
+    while (i < a.size()) {
+        const std::size_t n = text::charLength(a, i);
+        if (n != text::charLength(b, i))
+            return false;
+        if (n == 1) {
+            if (asciiLower(a[i]) != asciiLower(b[i]))
+                return false;
+        } else if (a.compare(i, n, b, i, n) != 0) {
+            return false;
+        }
+        i += n;
+    }
+    return true;
+}
+
+// Last "]" that is a character of its own (0x5D is also a trail byte in code page 932).
+std::size_t lastCloseBracket(std::string_view s)
+{
+    std::size_t found = std::string_view::npos;
+    for (std::size_t i = 0; i < s.size(); i += text::charLength(s, i)) {
+        if (s[i] == ']')
+            found = i;
+    }
+    return found;
+}
+
+Entry classify(std::string_view view)
+{
+    Entry entry;
+    const std::string_view line = trimSpace(view);
+    if (line.empty())
+        return entry;
+    if (line.front() == '[') {
+        const std::size_t close = lastCloseBracket(line);
+        if (close != std::string_view::npos) {
+            entry.kind = Entry::Section;
+            entry.name = std::string(trimSpace(line.substr(1, close - 1)));
+            return entry;
+        }
+    }
+    entry.kind = Entry::Key;
+    // "=" (0x3D) is never a trail byte, so the first byte found is the first character.
+    const std::size_t eq = line.find('=');
+    if (eq == std::string_view::npos) {
+        entry.name = std::string(line);
+    } else {
+        entry.name = std::string(trimSpace(line.substr(0, eq)));
+        entry.hasValue = true;
+        entry.value = std::string(trimSpace(line.substr(eq + 1)));
+    }
+    return entry;
+}
+
+// ---- encodings of files with a byte-order mark ----
+
+std::u16string utf8ToUtf16(std::string_view s)
+{
+    std::u16string out;
+    std::size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        std::uint32_t cp = 0xFFFD;
+        std::size_t len = 1;
+        std::size_t need = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            cp = c;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            need = 1, cp = c & 0x1F, min = 0x80;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            need = 2, cp = c & 0x0F, min = 0x800;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            need = 3, cp = c & 0x07, min = 0x10000;
+        }
+        if (need > 0) {
+            bool ok = i + need < s.size();
+            for (std::size_t k = 1; ok && k <= need; ++k) {
+                const unsigned char t = static_cast<unsigned char>(s[i + k]);
+                if ((t & 0xC0) != 0x80)
+                    ok = false;
+                else
+                    cp = (cp << 6) | (t & 0x3F);
+            }
+            if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
+                len = need + 1;
+            } else {
+                cp = 0xFFFD;
+            }
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += len;
+    }
+    return out;
+}
+
+std::string utf16ToUtf8(std::u16string_view s)
+{
+    std::string out;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        std::uint32_t cp = s[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00
+            && s[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+std::u16string bytesToUtf16(std::string_view s, bool bigEndian)
+{
+    std::u16string out;
+    for (std::size_t i = 0; i + 1 < s.size(); i += 2) {
+        const unsigned char a = static_cast<unsigned char>(s[i]);
+        const unsigned char b = static_cast<unsigned char>(s[i + 1]);
+        out.push_back(static_cast<char16_t>(bigEndian ? (a << 8) | b : (b << 8) | a));
+    }
+    return out;
+}
+
+std::string utf16ToBytes(std::u16string_view s, bool bigEndian)
+{
+    std::string out;
+    for (const char16_t u : s) {
+        const char hi = static_cast<char>(u >> 8);
+        const char lo = static_cast<char>(u & 0xFF);
+        out.push_back(bigEndian ? hi : lo);
+        out.push_back(bigEndian ? lo : hi);
+    }
+    return out;
+}
+
+std::string toView(std::string_view raw, Encoding encoding)
+{
+    std::string view;
+    switch (encoding) {
+    case Encoding::Ansi: view = std::string(raw); break;
+    case Encoding::Utf8: view = text::toAnsi(utf8ToUtf16(raw)); break;
+    case Encoding::Utf16Le: view = text::toAnsi(bytesToUtf16(raw, false)); break;
+    case Encoding::Utf16Be: view = text::toAnsi(bytesToUtf16(raw, true)); break;
+    }
+    const std::size_t nul = view.find('\0');
+    if (nul != std::string::npos)
+        view.resize(nul);
+    return view;
+}
+
+std::string fromView(std::string_view ansi, Encoding encoding)
+{
+    switch (encoding) {
+    case Encoding::Ansi: return std::string(ansi);
+    case Encoding::Utf8: return utf16ToUtf8(text::fromAnsi(ansi));
+    case Encoding::Utf16Le: return utf16ToBytes(text::fromAnsi(ansi), false);
+    case Encoding::Utf16Be: return utf16ToBytes(text::fromAnsi(ansi), true);
+    }
+    return std::string(ansi);
+}
+
+Document parse(std::string_view content)
+{
+    Document doc;
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
+        doc.encoding = Encoding::Utf8;
+    } else if (content.substr(0, 2) == "\xFF\xFE") {
+        doc.encoding = Encoding::Utf16Le;
+    } else if (content.substr(0, 2) == "\xFE\xFF") {
+        doc.encoding = Encoding::Utf16Be;
+    }
+    doc.bom = std::string(content.substr(0, doc.encoding == Encoding::Utf8 ? 3
+                                            : doc.encoding == Encoding::Ansi ? 0
+                                                                             : 2));
+    const std::string_view body = content.substr(doc.bom.size());
+
+    const bool wide = doc.encoding == Encoding::Utf16Le || doc.encoding == Encoding::Utf16Be;
+    const std::size_t unit = wide ? 2 : 1;
+    // The code of the unit at `i`: a byte, or a UTF-16 code unit.
+    auto codeAt = [&](std::size_t i) -> unsigned {
+        if (!wide)
+            return static_cast<unsigned char>(body[i]);
+        const unsigned a = static_cast<unsigned char>(body[i]);
+        const unsigned b = static_cast<unsigned char>(body[i + 1]);
+        return doc.encoding == Encoding::Utf16Be ? (a << 8) | b : (b << 8) | a;
+    };
+
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i + unit <= body.size()) {
+        const unsigned c = codeAt(i);
+        if (c != '\r' && c != '\n') {
+            i += unit;
+            continue;
+        }
+        std::size_t end = i + unit;
+        if (c == '\r' && end + unit <= body.size() && codeAt(end) == '\n')
+            end += unit;
+        Line line;
+        line.raw = std::string(body.substr(start, i - start));
+        line.brk = std::string(body.substr(i, end - i));
+        doc.lines.push_back(std::move(line));
+        start = i = end;
+    }
+    if (start < body.size()) {
+        Line line;
+        line.raw = std::string(body.substr(start));
+        doc.lines.push_back(std::move(line));
+    }
+    for (Line& line : doc.lines)
+        line.view = toView(line.raw, doc.encoding);
+    return doc;
+}
+
+std::string serialize(const Document& doc)
+{
+    std::string out = doc.bom;
+    for (const Line& line : doc.lines) {
+        out += line.raw;
+        out += line.brk;
+    }
+    return out;
+}
+
+// Where a key lives, or would go.
+struct Place {
+    bool sectionFound = false;
+    std::size_t keyLine = std::string::npos;
+    std::string keyName;          // the key's name as the file spells it
+    std::size_t insertAt = 0;     // where a new key of the section goes
+};
+
+// The first section named `section` (the lines before any section form the one named ""),
+// and in it the first key named `key`.
+Place locate(const Document& doc, std::string_view section, std::string_view key,
+             Entry* found = nullptr)
+{
+    Place place;
+    bool inTarget = sameName(section, "");
+    place.sectionFound = inTarget;
+    place.insertAt = 0;
+    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
+        Entry entry = classify(doc.lines[i].view);
+        if (entry.kind == Entry::Section) {
+            if (inTarget)
+                break;
+            if (!place.sectionFound && sameName(entry.name, section)) {
+                inTarget = place.sectionFound = true;
+                place.insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!inTarget || entry.kind == Entry::Blank)
+            continue;
+        place.insertAt = i + 1;
+        if (entry.kind == Entry::Key && place.keyLine == std::string::npos
+            && sameName(entry.name, key)) {
+            place.keyLine = i;
+            place.keyName = entry.name;
+            if (found)
+                *found = std::move(entry);
+        }
+    }
+    return place;
+}
+
+std::string_view stripQuotes(std::string_view v)
+{
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+        return v.substr(1, v.size() - 2);
+    return v;
+}
+
+bool hasLineBreakOrNul(std::string_view s)
+{
+    return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
+}
+
+} // namespace
+
+std::string readProfileString(std::string_view content, std::string_view section,
+                              std::string_view key, std::string_view defaultValue)
+{
+    const Document doc = parse(content);
+    Entry entry;
+    const Place place = locate(doc, trimSpace(section), trimSpace(key), &entry);
+    if (place.keyLine != std::string::npos && entry.hasValue)
+        return std::string(stripQuotes(entry.value));
+    // Windows' own treatment of the default: trailing spaces go, the first character stays.
+    std::size_t n = defaultValue.size();
+    while (n > 1 && defaultValue[n - 1] == ' ')
+        --n;
+    return std::string(stripQuotes(defaultValue.substr(0, n)));
+}
+
+long readProfileNumber(std::string_view value, long defaultValue)
+{
+    std::size_t i = 0;
+    bool negative = false;
+    if (i < value.size() && (value[i] == '+' || value[i] == '-')) {
+        negative = value[i] == '-';
+        ++i;
+    }
+    std::int64_t number = 0;
+    if (value.size() - i > 2 && value[i] == '0' && (value[i + 1] == 'x' || value[i + 1] == 'X')) {
+        i += 2;
+        if (value.size() - i > 8)
+            return defaultValue;
+        std::uint32_t bits = 0;
+        for (; i < value.size(); ++i) {
+            const char c = value[i];
+            unsigned digit = 0;
+            if (c >= '0' && c <= '9')
+                digit = static_cast<unsigned>(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                digit = static_cast<unsigned>(c - 'a' + 10);
+            else if (c >= 'A' && c <= 'F')
+                digit = static_cast<unsigned>(c - 'A' + 10);
+            else
+                return defaultValue;
+            bits = (bits << 4) | digit;
+        }
+        number = static_cast<std::int32_t>(bits);
+    } else {
+        if (i == value.size())
+            return defaultValue;
+        for (; i < value.size(); ++i) {
+            const char c = value[i];
+            if (c < '0' || c > '9')
+                return defaultValue;
+            number = number * 10 + (c - '0');
+            if (number > 2147483648LL)
+                return defaultValue;
+        }
+    }
+    if (negative)
+        number = -number;
+    if (number < INT32_MIN || number > INT32_MAX)
+        return defaultValue;
+    return static_cast<long>(number);
+}
+
+bool writeProfileString(std::string& content, std::string_view section, std::string_view key,
+                        std::string_view value)
+{
+    section = trimSpace(section);
+    key = trimSpace(key);
+    if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || key.empty()
+        || key.find('=') != std::string_view::npos || key.front() == '[')
+        return false;
+
+    std::string safeValue(value);
+    for (char& c : safeValue) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+
+    Document doc = parse(content);
+    const Place place = locate(doc, section, key);
+    const std::string crlf = fromView("\r\n", doc.encoding);
+    auto makeLine = [&](const std::string& ansi) {
+        Line line;
+        line.raw = fromView(ansi, doc.encoding);
+        line.brk = crlf;
+        return line;
+    };
+
+    if (place.keyLine != std::string::npos) {
+        doc.lines[place.keyLine].raw =
+            fromView(place.keyName + "=" + safeValue, doc.encoding);
+    } else {
+        std::vector<Line> added;
+        std::size_t at = place.insertAt;
+        if (!place.sectionFound) {
+            at = doc.lines.size();
+            added.push_back(makeLine("[" + std::string(section) + "]"));
+        }
+        added.push_back(makeLine(std::string(key) + "=" + safeValue));
+        if (at > 0 && doc.lines[at - 1].brk.empty())
+            doc.lines[at - 1].brk = crlf;
+        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
+                         added.end());
+    }
+    content = serialize(doc);
+    return true;
+}
+
+} // namespace app

@@ -1,0 +1,99 @@
+#pragma once
+// The settings file's format: a Windows profile (INI) file in code page 932, read and written
+// with the rules of GetPrivateProfileString / WritePrivateProfileString, so that a file written
+// by the Windows build reads the same here and the other way round.
+//
+// Reading rules (checked against Wine 8's profile functions, which the Windows build is tested
+// under):
+// - A line is split at CR LF, a lone CR or a lone LF. Lines are trimmed of white space
+//   (tab, LF, VT, FF, CR, space and the DOS end-of-file mark 0x1A; not other control codes,
+//   not the full-width space). Blank lines mean nothing.
+// - A line that starts with "[" and holds a "]" opens a section named by the trimmed text up to
+//   its last "]"; text behind that "]" is ignored. A "[" line without "]" is an ordinary line.
+// - Any other line is a key: its trimmed text before the first "=" is the name, the trimmed
+//   text after it the value. A line without "=" is a key that has no value: it is found, but
+//   reads as the default. Comment lines (";...") are keys whose names no caller asks for.
+// - Lines before the first section belong to a section with the empty name.
+// - Names match without regard to the case of ASCII letters; a double-byte character matches
+//   only itself (so a trail byte such as the "N" in "ク" is never folded).
+// - Only the first section of a name is consulted, and in it only the first key of a name.
+// - A value whose first and last characters are the same quotation mark (" or ') loses that
+//   pair; quotes inside the value stay.
+// - A value is read whole (Windows' 2047-character reader buffer does not apply) and ends at
+//   a NUL byte, as the C strings of the Windows functions do.
+// - A UTF-8 or UTF-16 (either byte order) byte-order mark makes the file that encoding; names
+//   and values still travel as code page 932 at this interface, and writes keep the file's
+//   encoding and mark. Without a mark the file is code page 932.
+//
+// Writing rules:
+// - An existing key (the first of its name in the first section of its name) is replaced in
+//   place, keeping the name as the file spells it. A new key goes after the last non-blank
+//   line of its section; a new section is appended at the end of the file. New lines end
+//   with CR LF.
+// - Every other line of the file is kept byte for byte (Wine rewrites the whole file in its
+//   own canonical form, dropping blank lines; Windows and this writer keep the user's layout).
+// - A CR, LF or NUL inside a value would end the line and let the value add keys of its own;
+//   each such byte is written as a space instead.
+// - Each write persists the whole file: a temporary file in the same folder is written,
+//   flushed to the disk and renamed over the file, so a crash leaves either the old or the new
+//   file, never a torn one.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace app {
+
+// The value of `key` in `section` of the profile text `content` (file bytes, byte-order mark
+// included), by the reading rules above; `defaultValue` when the key is missing or has no
+// "=". The default is treated as Windows treats it: trailing spaces removed (the first
+// character always stays) and one pair of enclosing quotes removed.
+std::string readProfileString(std::string_view content, std::string_view section,
+                              std::string_view key, std::string_view defaultValue);
+
+// `value` read as a whole number: optional sign, then decimal digits or "0x"/"0X" with at
+// most eight hexadecimal digits (taken as a 32-bit pattern, so 0xFFFFFFFF is -1), within the
+// 32-bit range. Anything else (empty, "12abc", "1.5", out of range) gives `defaultValue`.
+// This is the framework's integer reading over the profile string (GetPrivateProfileInt itself
+// would read "12abc" as 12 and "abc" as 0), so a damaged value falls back to its default.
+long readProfileNumber(std::string_view value, long defaultValue);
+
+// `content` with `key` in `section` set to `value` by the writing rules above. Returns false
+// (and leaves `content` as it was) when the names cannot be written: a name with a CR, LF or
+// NUL, an empty key, a key with "=" or a key that starts with "[" (it would read as a section).
+// Names are trimmed as the reader trims them.
+bool writeProfileString(std::string& content, std::string_view section, std::string_view key,
+                        std::string_view value);
+
+// One profile file on disk. Nothing is cached: every read loads the file afresh, every write
+// loads, changes and persists it, so hand edits made between calls are seen. A missing file
+// reads as empty; the first write creates it.
+class ProfileFile {
+public:
+    explicit ProfileFile(std::filesystem::path path);
+
+    const std::filesystem::path& path() const { return path_; }
+
+    // The key's value (code page 932), or `defaultValue`. A file that is missing or cannot be
+    // read gives the default.
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+
+    // The key's value as a whole number (readProfileNumber), or `defaultValue` when the key
+    // is missing or its value is not a whole number.
+    long readInt(std::string_view section, std::string_view key, long defaultValue) const;
+
+    // Sets the key and persists the whole file. False when the file exists but cannot be read
+    // (it is then left alone rather than replaced), when the names are refused, or when the
+    // new file cannot be written, flushed or renamed into place (a write-protected folder);
+    // the old file is then unchanged.
+    bool writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    // writeString of the decimal form of `value`.
+    bool writeInt(std::string_view section, std::string_view key, long value);
+
+private:
+    std::filesystem::path path_;
+};
+
+} // namespace app

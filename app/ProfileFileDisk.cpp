@@ -1,0 +1,201 @@
+// The profile file on disk: fresh loads, and whole-file writes that replace the file in one
+// step (temporary file beside it, flushed, renamed over it).
+
+#include "app/ProfileFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class Load { Missing, Read, Failed };
+
+Load loadFile(const fs::path& path, std::string& content)
+{
+    content.clear();
+    std::error_code ec;
+    const fs::file_status status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found)
+        return Load::Missing;
+    if (ec || status.type() != fs::file_type::regular)
+        return Load::Failed;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return Load::Failed;
+    content.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return in.bad() ? Load::Failed : Load::Read;
+}
+
+fs::path temporaryBeside(const fs::path& target)
+{
+    static std::mt19937_64 generator{std::random_device{}()};
+    static const char* const hex = "0123456789abcdef";
+    std::uint64_t bits = generator();
+    std::string suffix = ".tmp-";
+    for (int k = 0; k < 12; ++k, bits >>= 4)
+        suffix.push_back(hex[bits & 0xF]);
+    fs::path name(".");
+    name += target.filename();
+    name += suffix;
+    return target.parent_path() / name;
+}
+
+#ifdef _WIN32
+
+bool persist(const fs::path& target, const std::string& content)
+{
+    // A read-only file refuses the write, as WritePrivateProfileString does.
+    const DWORD attributes = GetFileAttributesW(target.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+        return false;
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = temporaryBeside(target);
+        fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                    _S_IREAD | _S_IWRITE);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    std::size_t done = 0;
+    while (ok && done < content.size()) {
+        const std::size_t chunk = std::min<std::size_t>(content.size() - done, 1u << 30);
+        const int n = _write(fd, content.data() + done, static_cast<unsigned>(chunk));
+        if (n <= 0)
+            ok = false;
+        else
+            done += static_cast<std::size_t>(n);
+    }
+    ok = ok && _commit(fd) == 0;
+    ok = (_close(fd) == 0) && ok;
+    ok = ok && MoveFileExW(temp.c_str(), target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        _wunlink(temp.c_str());
+    return ok;
+}
+
+#else
+
+bool writeAll(int fd, const std::string& content)
+{
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool persist(const fs::path& target, const std::string& content)
+{
+    struct stat old {};
+    const bool exists = ::stat(target.c_str(), &old) == 0;
+    // A file the user may not write is refused, as on Windows, even though the rename would
+    // get past it.
+    if (exists && ::access(target.c_str(), W_OK) != 0)
+        return false;
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
+        temp = temporaryBeside(target);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    if (exists)
+        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && writeAll(fd, content);
+    ok = ok && ::fsync(fd) == 0;
+    ok = (::close(fd) == 0) && ok;
+    ok = ok && ::rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself reaches the disk with the folder's entry.
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}
+
+#endif
+
+} // namespace
+
+ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {}
+
+std::string ProfileFile::readString(std::string_view section, std::string_view key,
+                                    std::string_view defaultValue) const
+{
+    std::string content;
+    loadFile(path_, content);   // a missing or unreadable file reads as empty
+    return readProfileString(content, section, key, defaultValue);
+}
+
+long ProfileFile::readInt(std::string_view section, std::string_view key,
+                          long defaultValue) const
+{
+    // A missing key reads as "", which is no number either.
+    return readProfileNumber(readString(section, key, ""), defaultValue);
+}
+
+bool ProfileFile::writeString(std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    // A link is followed, so the file it names is changed and the link stays.
+    fs::path target = path_;
+    std::error_code ec;
+    if (fs::is_symlink(path_, ec)) {
+        const fs::path resolved = fs::canonical(path_, ec);
+        if (!ec)
+            target = resolved;
+    }
+    std::string content;
+    if (loadFile(target, content) == Load::Failed)
+        return false;
+    if (!writeProfileString(content, section, key, value))
+        return false;
+    return persist(target, content);
+}
+
+bool ProfileFile::writeInt(std::string_view section, std::string_view key, long value)
+{
+    return writeString(section, key, std::to_string(value));
+}
+
+} // namespace app

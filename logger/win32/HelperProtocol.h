@@ -1,0 +1,68 @@
+#pragma once
+// The line protocol between Marlwick on Linux and marlwick-wine-helper.exe under Wine.
+//
+// The helper reads one command per line on standard input and writes its answers on standard
+// output, one line each, flushed after every answer. Byte strings travel as lowercase hex
+// ("-" for an empty one) so that code page 932 bytes, zero bytes and line ends stay exact;
+// numbers are hex except the send result, which is signed decimal.
+//
+//   at start          -> MARLWICK-HELPER 1
+//   ENUM              -> W <handle> <class> <title>   (one per top-level window, in order)
+//                        END
+//   SEND <handle> <code> <data>
+//                     -> R <result> <reply>
+//   QUIT              -> (the helper ends)
+//   anything else     -> ERR
+//
+// Pure standard C++: the helper (Windows) and the Linux transport share it.
+
+#include "logger/LoggerTransport.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace logger::helper {
+
+inline constexpr std::string_view kBanner = "MARLWICK-HELPER 1";
+inline constexpr std::string_view kEnd = "END";
+inline constexpr std::string_view kError = "ERR";
+inline constexpr std::string_view kQuit = "QUIT";
+
+// Bytes to lowercase hex; "-" for no bytes.
+std::string toHex(std::string_view bytes);
+// Hex (either case) or "-" back to bytes; nullopt for odd length or a non-hex character.
+std::optional<std::string> fromHex(std::string_view hex);
+
+struct SendCommand {
+    std::uint64_t window = 0;
+    std::uint32_t code = 0;
+    std::string data;
+};
+
+enum class CommandKind { Enumerate, Send, Quit, Invalid };
+
+struct Command {
+    CommandKind kind = CommandKind::Invalid;
+    SendCommand send; // for Send
+};
+
+// One command line (a trailing CR is ignored).
+Command parseCommand(std::string_view line);
+
+std::string formatEnumerate();
+std::string formatSend(const SendCommand& command);
+std::string formatWindow(const TopLevelWindow& window);
+std::string formatResult(const CopyDataResult& result);
+
+// Answer lines; nullopt when the line is not of that form (a trailing CR is ignored).
+std::optional<TopLevelWindow> parseWindow(std::string_view line);
+std::optional<CopyDataResult> parseResult(std::string_view line);
+
+// Serves commands from `readLine` until QUIT or the end of input: answers each on
+// `writeLine` (which must flush) over `transport`. `readLine` returns false at end of input.
+void serve(LoggerTransport& transport, const std::function<bool(std::string&)>& readLine,
+           const std::function<void(std::string_view)>& writeLine);
+
+} // namespace logger::helper
