@@ -6,8 +6,49 @@
 #include "app/TForm1.h"
 #include "logger/TForm2.h"
 
+#include <QSocketNotifier>
+
 #include <exception>
 #include <memory>
+
+#ifndef Q_OS_WIN
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] auto n = ::write(signalPipe[1], &byte, 1);
+}
+
+// Ending the session (SIGTERM, SIGHUP) or Ctrl+C closes the window the normal way, so the
+// settings and what the operator typed are saved.
+void closeOnTermination(QObject* context)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, context);
+    QObject::connect(notifier, &QSocketNotifier::activated, context, [] {
+        char byte;
+        [[maybe_unused]] auto n = ::read(signalPipe[0], &byte, 1);
+        QApplication::closeAllWindows();
+        QApplication::quit();
+    });
+    struct sigaction action {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int sig : {SIGTERM, SIGHUP, SIGINT})
+        ::sigaction(sig, &action, nullptr);
+}
+
+} // namespace
+#endif
 
 int main(int argc, char** argv)
 {
@@ -28,6 +69,9 @@ int main(int argc, char** argv)
         TForm2 form2(form1);
         form1.setReferenceList(&form2);
         form1.show();
+#ifndef Q_OS_WIN
+        closeOnTermination(&form1);
+#endif
         application.exec();
     } catch (const std::exception& e) {
         MarlwickApplication::showError(QString::fromLocal8Bit(e.what()));

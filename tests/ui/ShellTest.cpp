@@ -1,0 +1,121 @@
+// The application shell: one instance per program file, and the main window as it opens.
+#include "app/InstanceGuard.h"
+#include "tests/ui/FormFixture.h"
+
+#include "site/CppWebBrowser.h"
+
+#include <QFile>
+#include <QFrame>
+#include <QPushButton>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <csignal>
+
+TEST(InstanceGuard, SecondGuardOfTheSamePathRaisesTheFirstWindow)
+{
+    QWidget first;
+    QWidget other;
+    first.show();
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+
+    InstanceGuard a(QStringLiteral("/opt/tools/marlwick"));
+    a.setWindow(&first);
+    ASSERT_TRUE(a.acquire());
+    InstanceGuard elsewhere(QStringLiteral("/opt/other/marlwick"));
+    EXPECT_TRUE(elsewhere.acquire()); // another copy runs beside it
+
+    InstanceGuard b(QStringLiteral("/opt/tools/marlwick"));
+    EXPECT_FALSE(b.acquire());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&first));
+}
+
+namespace {
+
+// A copy of the program in its own folder, so the test touches no settings of the build.
+struct ProgramCopy {
+    QTemporaryDir dir;
+    QString program;
+    QString runtime;
+    ProgramCopy()
+    {
+        program = dir.filePath(QStringLiteral("marlwick"));
+        QFile::copy(qEnvironmentVariable("MARLWICK_TEST_EXE"), program);
+        QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        runtime = dir.filePath(QStringLiteral("run"));
+        QDir().mkpath(runtime);
+        QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void start(QProcess& p) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        p.setProcessEnvironment(env);
+        p.start(program, {});
+    }
+    bool listening() const { return !QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty(); }
+};
+
+bool waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < ms)
+        QTest::qWait(50);
+    return done();
+}
+
+} // namespace
+
+TEST(InstanceGuard, RealStartsOfOneProgramFile)
+{
+    ProgramCopy copy;
+    ASSERT_TRUE(QFile::exists(copy.program));
+    QProcess first;
+    copy.start(first);
+    ASSERT_TRUE(first.waitForStarted(10000));
+    ASSERT_TRUE(waitUntil([&] { return copy.listening(); }, 20000));
+
+    QProcess second;
+    copy.start(second);
+    ASSERT_TRUE(second.waitForFinished(10000));
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_FALSE(QFile::exists(copy.dir.filePath(QStringLiteral("marlwick.ini"))));
+
+    // A killed instance leaves no guard behind.
+    ::kill(pid_t(first.processId()), SIGKILL);
+    first.waitForFinished(5000);
+    QProcess third;
+    copy.start(third);
+    ASSERT_TRUE(third.waitForStarted(10000));
+    EXPECT_FALSE(third.waitForFinished(3000));
+    EXPECT_TRUE(waitUntil([&] { return copy.listening(); }, 20000));
+    third.terminate(); // a normal close: settings saved, exit code 0
+    ASSERT_TRUE(third.waitForFinished(10000));
+    EXPECT_EQ(third.exitCode(), 0);
+    EXPECT_TRUE(QFile::exists(copy.dir.filePath(QStringLiteral("marlwick.ini"))));
+}
+
+using MainWindow = FormFixture;
+
+TEST_F(MainWindow, CaptionAndFirstPlace)
+{
+    form->FormCreate();
+    const QString caption = form->windowTitle();
+    EXPECT_TRUE(caption.startsWith(QStringLiteral("Marlwick v1.25") + QString(65, QLatin1Char(' '))));
+    EXPECT_GT(caption.size(), 14 + 65);
+    EXPECT_EQ(form->size(), QSize(817, 749));
+    EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(25, 25));
+    EXPECT_EQ(form->Panel1->height(), 75);
+    EXPECT_FALSE(form->Panel2->isVisible());
+    EXPECT_FALSE(form->Button5->isEnabled());
+    EXPECT_FALSE(form->Button6->isEnabled());
+    EXPECT_EQ(form->combo_Comments->geometry(), QRect(513, 5, 298, 20));
+    // The browser pane fills the rest and follows the window.
+    form->resize(900, 800);
+    QApplication::processEvents();
+    EXPECT_EQ(form->CppWebBrowser1->height(), 800 - 75);
+}
