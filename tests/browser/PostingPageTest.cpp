@@ -3,6 +3,7 @@
 #include "site/NewWindowPermission.h"
 #include "tests/browser/BrowserFixture.h"
 
+#include <QDir>
 #include <QPushButton>
 
 using PostingPage = BrowserFixture;
@@ -65,6 +66,8 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
                                            "document.body.innerText.indexOf('JA1ABC/1')>=0")));
     EXPECT_TRUE(js(QStringLiteral("document.body.innerText.indexOf('東京都 八王子')>=0")).toBool());
     EXPECT_TRUE(waitFor([&] { return form->Button6->isEnabled(); }));
+    // Without the switch no dump file is written.
+    EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath()).entryList({QStringLiteral("MarlwickDbg_*")}).isEmpty());
 }
 
 TEST_F(PostingPage, SearchButtonPutsTheBaseCallWithWildcard)
