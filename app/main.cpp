@@ -52,6 +52,8 @@ void closeOnTermination(QObject* context)
 
 int main(int argc, char** argv)
 {
+    // The browser engine shares OpenGL contexts with the widgets; set before the application.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     MarlwickApplication application(argc, argv);
 
     // A second start of the same program file raises the first and ends at once, before
