@@ -27,8 +27,12 @@ std::u16string trimmedOf(const QString& s) { return text::trim(std::u16string_vi
 
 void TForm1::wireEntryPanel()
 {
-    for (QComboBox* combo : {combo_CALL, combo_Freq, combo_QTH, combo_Comments})
+    // The window system delivers keys to the combo box, which hands them to its line edit
+    // directly (past any filter); a test or a caller may also send them to the line edit.
+    for (QComboBox* combo : {combo_CALL, combo_Freq, combo_QTH, combo_Comments}) {
+        combo->installEventFilter(this);
         combo->lineEdit()->installEventFilter(this);
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{combo_OperationMode, combo_MODE, edt_Password,
                                                       Button1, Button2, Button3, Button4, Button5,
                                                       Button6})
@@ -59,17 +63,17 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     QChar enter(kEnter);
-    if (watched == combo_CALL->lineEdit())
+    if (watched == combo_CALL || watched == combo_CALL->lineEdit())
         combo_CALLKeyPress(combo_CALL, enter);
-    else if (watched == combo_Freq->lineEdit())
+    else if (watched == combo_Freq || watched == combo_Freq->lineEdit())
         combo_FreqKeyPress(combo_Freq, enter);
     else if (watched == combo_OperationMode)
         combo_OperationModeKeyPress(combo_OperationMode, enter);
     else if (watched == combo_MODE)
         combo_MODEKeyPress(combo_MODE, enter);
-    else if (watched == combo_QTH->lineEdit())
+    else if (watched == combo_QTH || watched == combo_QTH->lineEdit())
         combo_QTHKeyPress(combo_QTH, enter);
-    else if (watched == combo_Comments->lineEdit())
+    else if (watched == combo_Comments || watched == combo_Comments->lineEdit())
         combo_CommentsKeyPress(combo_Comments, enter);
     else if (watched == edt_Password)
         edt_PasswordKeyPress(edt_Password, enter);

@@ -24,12 +24,12 @@ QString selectedText(const char* name)
 TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
 {
     typeAndEnter(form->combo_CALL, QStringLiteral("JA1ABC/1"));
-    typeInto(form->combo_Freq->lineEdit(), QStringLiteral("7001.5"));
+    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
     enter(form->combo_Freq);
     enter(form->combo_OperationMode);
     QTest::keyClick(form->combo_MODE, Qt::Key_Down); // SSB
     enter(form->combo_MODE);
-    typeInto(form->combo_QTH->lineEdit(), QStringLiteral("東京都 八王子"));
+    typeInto(form->combo_QTH, QStringLiteral("東京都 八王子"));
     enter(form->combo_QTH);
     // Markup and quotes must reach the field as text, not change the page.
     form->combo_Comments->setEditText(QStringLiteral("5/9 \"QSB\" <b>&amp;</b>"));

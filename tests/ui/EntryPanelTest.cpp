@@ -21,7 +21,7 @@ TEST_F(EntryPanel, EnterChainConfirmsEachFieldAndReadiesThePostingButton)
     EXPECT_FALSE(green(form->combo_OperationMode)); // chosen from code: colour unchanged
     EXPECT_TRUE(focused(form->combo_Freq));
 
-    typeInto(form->combo_Freq->lineEdit(), QStringLiteral("7001.5"));
+    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
     enter(form->combo_Freq);
     EXPECT_TRUE(green(form->combo_Freq));
     EXPECT_TRUE(focused(form->combo_OperationMode));
@@ -36,7 +36,7 @@ TEST_F(EntryPanel, EnterChainConfirmsEachFieldAndReadiesThePostingButton)
     enter(form->combo_MODE);
     EXPECT_TRUE(focused(form->combo_QTH));
 
-    typeInto(form->combo_QTH->lineEdit(), QStringLiteral("東京都八王子"));
+    typeInto(form->combo_QTH, QStringLiteral("東京都八王子"));
     enter(form->combo_QTH);
     EXPECT_TRUE(green(form->combo_QTH));
     EXPECT_TRUE(focused(form->combo_Comments));

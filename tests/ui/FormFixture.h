@@ -32,13 +32,9 @@ protected:
     }
     void TearDown() override { form.reset(); }
 
-    // The widget that receives the operator's keys for a field.
-    static QWidget* keyTarget(QWidget* field)
-    {
-        if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
-            return combo->lineEdit();
-        return field;
-    }
+    // The widget that receives the operator's keys for a field: the window system delivers
+    // them to the field itself (an editable list passes them on to its line edit).
+    static QWidget* keyTarget(QWidget* field) { return field; }
     void focus(QWidget* field)
     {
         field->setFocus();

@@ -1,0 +1,575 @@
+// The settings file beside the program, loaded and saved through the real main window: the
+// keys a first close writes, what odd stored values do, a full round trip, the sealed
+// password, and a save into a folder that cannot be written.
+//
+// The test binary is the program here, so the file is "<test binary>.ini" in its folder;
+// every test removes it before and after.
+
+#include "app/PasswordVault.h"
+#include "app/SettingsPath.h"
+#include "app/TForm1.h"
+#include "logger/OldVersionList.h"
+#include "logger/ReferenceColumns.h"
+#include "site/NewWindowPermission.h"
+#include "tests/ui/TestDesktop.h"
+#include "text/AnsiText.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace {
+
+// The vault keeps its key in a file of a private data folder, never in a desktop keyring:
+// set before the application object exists, so no D-Bus session is ever looked for.
+struct PrivateVaultSession {
+    fs::path folder;
+    PrivateVaultSession()
+    {
+        char name[] = "/tmp/marlwick-settings-ui-XXXXXX";
+        if (::mkdtemp(name) == nullptr)
+            return;
+        folder = name;
+        fs::create_directories(folder / "data");
+        fs::create_directories(folder / "run");
+        fs::permissions(folder / "run", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_DATA_HOME", (folder / "data").c_str(), 1);
+        ::setenv("XDG_RUNTIME_DIR", (folder / "run").c_str(), 1);
+        ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    ~PrivateVaultSession()
+    {
+        std::error_code ec;
+        if (!folder.empty())
+            fs::remove_all(folder, ec);
+    }
+};
+const PrivateVaultSession vaultSession;
+
+QString wide(std::string_view ansi) { return QString::fromStdU16String(text::fromAnsi(ansi)); }
+std::string ansi(const QString& s) { return text::toAnsi(s.toStdU16String()); }
+
+// One "key=value" line of the file as it stands, value untrimmed.
+struct Line {
+    QString section;
+    QString key;
+    QString value;
+};
+
+// The keys a file written from nothing holds, in order.
+QStringList expectedKeys()
+{
+    QStringList keys = {
+        "Window/Top", "Window/Left", "Window/Height", "Window/Width",
+        "Log/Call", "Log/Freq", "Log/Qth", "Log/Comments",
+        "Main/Call", "Main/Freq", "Main/Style", "Main/Mode", "Main/Qth", "Main/Comments",
+        "Main/Pass", "Main/RmksSel",
+    };
+    for (const char* caption : {"No", "Call", "Date", "Time", "His", "My", "Freq", "Mode", "Code",
+                                "GL", "QSL", "Name", "QTH", "Remarks1", "Remarks2"})
+        keys << QStringLiteral("ListWidth/") + QLatin1String(caption);
+    keys << QStringLiteral("Hamlog/Old_Version") << QStringLiteral("リンク/新ウィンドウ許可");
+    return keys;
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        removeFile();
+        startProgramState();
+    }
+    void TearDown() override
+    {
+        form.reset();
+        removeFile();
+        startProgramState();
+    }
+
+    static fs::path iniPath()
+    {
+        return app::settingsPathFor(fs::path(QCoreApplication::applicationFilePath().toStdString()));
+    }
+    static void removeFile()
+    {
+        std::error_code ec;
+        fs::remove(iniPath(), ec);
+    }
+    // The program-wide values as a fresh process has them.
+    static void startProgramState()
+    {
+        logger::resetReferenceColumnWidths();
+        oldVersionList = std::string(logger::defaultOldVersionList);
+        newWindowPermission = true;
+    }
+
+    // A hand-written file: UTF-16 lines, stored in code page 932 with CR LF.
+    static void writeFile(const QStringList& lines)
+    {
+        std::string bytes;
+        for (const QString& line : lines)
+            bytes += ansi(line) + "\r\n";
+        std::ofstream(iniPath(), std::ios::binary) << bytes;
+    }
+    static std::string fileBytes()
+    {
+        std::ifstream in(iniPath(), std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+    static std::vector<Line> fileLines()
+    {
+        std::vector<Line> lines;
+        const std::string bytes = fileBytes();
+        QString section;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find("\r\n", start);
+            if (end == std::string::npos)
+                end = bytes.size();
+            const std::string line = bytes.substr(start, end - start);
+            start = end + 2;
+            if (line.empty())
+                continue;
+            if (line.front() == '[' && line.back() == ']') {
+                section = wide(line.substr(1, line.size() - 2));
+                continue;
+            }
+            const std::size_t eq = line.find('=');
+            if (eq == std::string::npos)
+                lines.push_back({section, wide(line), QString()});
+            else
+                lines.push_back({section, wide(line.substr(0, eq)), wide(line.substr(eq + 1))});
+        }
+        return lines;
+    }
+    static std::optional<QString> stored(const QString& section, const QString& key)
+    {
+        for (const Line& line : fileLines())
+            if (line.section == section && line.key == key)
+                return line.value;
+        return std::nullopt;
+    }
+
+    // Creation as the program does it: FormCreate loads the file, then the window shows.
+    void open()
+    {
+        form = std::make_unique<TForm1>(desktop);
+        form->FormCreate();
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+    }
+    // Close (which saves), then a new run of the program reading the file.
+    void closeAndRestart()
+    {
+        closeForm();
+        startProgramState();
+        open();
+    }
+    void closeForm()
+    {
+        ASSERT_TRUE(form->close());
+        form.reset();
+    }
+
+    static QStringList items(const QComboBox* combo)
+    {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    }
+    // Enter in an editable list, as the operator presses it.
+    void enterIn(QComboBox* combo, const QString& text)
+    {
+        combo->setFocus();
+        QApplication::processEvents();
+        combo->setEditText(text);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    }
+
+    TestDesktop desktop;
+    std::unique_ptr<TForm1> form;
+};
+
+TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
+{
+    open();
+    EXPECT_EQ(form->pos(), QPoint(25, 25));
+    EXPECT_EQ(form->size(), QSize(817, 749));
+    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
+        EXPECT_EQ(combo->count(), 0) << combo->objectName().toStdString();
+        EXPECT_EQ(combo->currentText(), QString()) << combo->objectName().toStdString();
+    }
+    EXPECT_EQ(form->edt_Password->text(), QString());
+    EXPECT_EQ(form->combo_OperationMode->currentText(), QStringLiteral("選択なし"));
+    EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("選択してください"));
+    EXPECT_TRUE(form->radio_Rmk1->isChecked());
+    for (const auto& column : logger::referenceColumns)
+        EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
+    EXPECT_EQ(oldVersionList, logger::defaultOldVersionList);
+    EXPECT_TRUE(newWindowPermission);
+
+    const QRect outer = form->frameGeometry();
+    closeForm();
+
+    QStringList keys;
+    for (const Line& line : fileLines())
+        keys << line.section + QLatin1Char('/') + line.key;
+    EXPECT_EQ(keys, expectedKeys()); // "Site" is read, never written
+    EXPECT_EQ(stored("Window", "Top"), QString::number(outer.top()));
+    EXPECT_EQ(stored("Window", "Left"), QString::number(outer.left()));
+    EXPECT_EQ(stored("Window", "Height"), QString::number(outer.height()));
+    EXPECT_EQ(stored("Window", "Width"), QString::number(outer.width()));
+    for (const char* key : {"Call", "Freq", "Qth", "Comments"}) {
+        EXPECT_EQ(stored("Log", key), QString()) << key;
+        EXPECT_EQ(stored("Main", key), QString()) << key;
+    }
+    EXPECT_EQ(stored("Main", "Style"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Main", "Mode"), QStringLiteral("0"));
+    EXPECT_EQ(stored("Main", "Pass"), QString());
+    EXPECT_EQ(stored("Main", "RmksSel"), QStringLiteral("0"));
+    EXPECT_EQ(stored("ListWidth", "Remarks2"), QStringLiteral("340"));
+    EXPECT_EQ(stored("Hamlog", "Old_Version"), wide(logger::defaultOldVersionList));
+    EXPECT_EQ(stored(QStringLiteral("リンク"), QStringLiteral("新ウィンドウ許可")), QStringLiteral("Y"));
+}
+
+TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
+{
+    struct Case {
+        const char* name;
+        QStringList file;
+        std::function<bool(const TForm1&)> loaded;
+        QString section, key, saved;
+    } cases[] = {
+        {"remarks choice out of range selects none", {"[Main]", "RmksSel=5"},
+         [](const TForm1& f) { return f.radio_RmkNone->isChecked(); }, "Main", "RmksSel", "2"},
+        {"remarks choice 1", {"[Main]", "RmksSel=1"},
+         [](const TForm1& f) { return f.radio_Rmk2->isChecked(); }, "Main", "RmksSel", "1"},
+        {"style outside the list chooses nothing", {"[Main]", "Style=99"},
+         [](const TForm1& f) { return f.combo_OperationMode->currentIndex() == -1; }, "Main", "Style", "-1"},
+        {"negative mode chooses nothing", {"[Main]", "Mode=-7"},
+         [](const TForm1& f) { return f.combo_MODE->currentIndex() == -1; }, "Main", "Mode", "-1"},
+        {"mode in hexadecimal", {"[Main]", "Mode=0x2"},
+         [](const TForm1& f) { return f.combo_MODE->currentText() == "CW"; }, "Main", "Mode", "2"},
+        {"top far above the screen is applied unchanged", {"[Window]", "Top=-5000", "Left=40"},
+         [](const TForm1& f) { return f.frameGeometry().topLeft() == QPoint(40, -5000); },
+         "Window", "Top", "-5000"},
+        {"left that is no whole number takes the default", {"[Window]", "Left=12abc"},
+         [](const TForm1& f) { return f.frameGeometry().left() == 25; }, "Window", "Left", "25"},
+        {"stored column width", {"[ListWidth]", "QTH=123"},
+         [](const TForm1&) { return logger::referenceColumns[12].width == 123; }, "ListWidth", "QTH", "123"},
+        {"hand-edited old-version list", {"[Hamlog]", "Old_Version=5.21"},
+         [](const TForm1&) { return oldVersionList == "5.21"; }, "Hamlog", "Old_Version", "5.21"},
+        {"new windows: no", {"[リンク]", "新ウィンドウ許可=no"},
+         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+        {"new windows: No", {"[リンク]", "新ウィンドウ許可=No"},
+         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+        {"new windows: blank and n", {"[リンク]", "新ウィンドウ許可= n"},
+         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+        {"new windows: empty", {"[リンク]", "新ウィンドウ許可="},
+         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+        {"new windows: Y", {"[リンク]", "新ウィンドウ許可=Y"},
+         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+        {"new windows: yes", {"[リンク]", "新ウィンドウ許可=yes"},
+         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+        {"new windows: 0", {"[リンク]", "新ウィンドウ許可=0"},
+         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFile();
+        startProgramState();
+        writeFile(c.file);
+        open();
+        EXPECT_TRUE(c.loaded(*form));
+        closeForm();
+        EXPECT_EQ(stored(c.section, c.key), c.saved);
+        EXPECT_EQ(fileLines().size(), std::size_t(33));
+    }
+}
+
+TEST_F(Settings, ShiftAndCtrlAtStartIgnoreTheStoredPlaceAndTheCloseStoresTheNewOne)
+{
+    writeFile({"[Window]", "Top=300", "Left=400", "Height=500", "Width=600"});
+    desktop.shift = true;
+    desktop.ctrl = true;
+    open();
+    desktop.shift = desktop.ctrl = false; // released once the window is up
+    EXPECT_NE(form->pos(), QPoint(400, 300));
+    EXPECT_EQ(form->size(), QSize(817, 749));
+
+    form->move(60, 70);
+    QApplication::processEvents();
+    const QRect outer = form->frameGeometry();
+    closeForm();
+    EXPECT_EQ(stored("Window", "Top"), QString::number(outer.top()));
+    EXPECT_EQ(stored("Window", "Left"), QString::number(outer.left()));
+    EXPECT_EQ(stored("Window", "Height"), QString::number(outer.height()));
+    EXPECT_EQ(stored("Window", "Width"), QString::number(outer.width()));
+    EXPECT_NE(stored("Window", "Top"), QStringLiteral("300"));
+}
+
+TEST_F(Settings, HistoryIsWrittenInRunningOrderAndRestoredSorted)
+{
+    writeFile({"[Log]", R"(Qth=DDDD\r\nBBBB\r\n)"});
+    open();
+    EXPECT_EQ(items(form->combo_QTH), (QStringList{"BBBB", "DDDD"}));
+
+    enterIn(form->combo_QTH, QStringLiteral("CCCC")); // a new entry goes on top
+    ASSERT_EQ(items(form->combo_QTH), (QStringList{"CCCC", "BBBB", "DDDD"}));
+    // An entry holding the separator's four characters. Enter upper-cases what it keeps, so
+    // only an item put there from code can hold a lower-case "\r\n".
+    form->combo_QTH->addItem(QStringLiteral(R"(TOKYO\r\nOSAKA)"));
+    closeAndRestart();
+
+    EXPECT_EQ(stored("Log", "Qth"), QStringLiteral(R"(CCCC\r\nBBBB\r\nDDDD\r\nTOKYO\r\nOSAKA\r\n)"));
+    EXPECT_EQ(items(form->combo_QTH), (QStringList{"BBBB", "CCCC", "DDDD", "OSAKA", "TOKYO"}));
+}
+
+TEST_F(Settings, HandEditedHistoryKeepsEmptyAndRepeatedLines)
+{
+    writeFile({"[Log]", R"(Call=JA1ABC\r\n\r\nJA1ABC\r\n  JH2XYZ \r\n)",
+               R"(Comments=TNX\r\n)", R"(Freq=)"});
+    open();
+    EXPECT_EQ(items(form->combo_CALL), (QStringList{"", "JA1ABC", "JA1ABC", "JH2XYZ"}));
+    EXPECT_EQ(items(form->combo_Comments), QStringList{"TNX"});
+    EXPECT_EQ(items(form->combo_Freq), QStringList());
+    EXPECT_EQ(form->combo_CALL->currentText(), QString()); // history is not the field's text
+    closeForm();
+    EXPECT_EQ(stored("Log", "Call"), QStringLiteral(R"(\r\nJA1ABC\r\nJA1ABC\r\nJH2XYZ\r\n)"));
+}
+
+TEST_F(Settings, MainTextsAreWrittenWithTheirBlanksAndReadBackWithout)
+{
+    open();
+    form->combo_CALL->setEditText(QStringLiteral("  JA1ABC "));
+    form->combo_QTH->setEditText(QStringLiteral(" 東京都　八王子市\t"));
+    closeAndRestart();
+    EXPECT_EQ(stored("Main", "Call"), QStringLiteral("  JA1ABC "));
+    EXPECT_EQ(stored("Main", "Qth"), QStringLiteral(" 東京都　八王子市\t"));
+    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
+    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都　八王子市")); // full-width blank stays
+}
+
+TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
+{
+    open();
+    form->move(140, 90);
+    form->resize(900, 640);
+    QApplication::processEvents();
+    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+        combo->addItems({QStringLiteral("7001.5"), QStringLiteral("ＡＢＣ")}); // sorted already
+    form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+    form->combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form->combo_OperationMode->setCurrentIndex(5);
+    form->combo_MODE->setCurrentIndex(2);
+    form->combo_QTH->setEditText(QStringLiteral("東京都八王子市"));
+    form->combo_Comments->setEditText(QStringLiteral("TNX 599"));
+    form->edt_Password->setText(QStringLiteral("pa=ss w;rd"));
+    form->radio_Rmk2->setChecked(true);
+    for (auto& column : logger::referenceColumns)
+        column.width = column.defaultWidth + 7;
+    oldVersionList = "5.20,5.21";
+    newWindowPermission = false;
+    const QRect outer = form->frameGeometry();
+    closeForm();
+    const std::vector<Line> first = fileLines();
+
+    startProgramState();
+    open();
+    EXPECT_EQ(form->frameGeometry(), outer);
+    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+        EXPECT_EQ(items(combo), (QStringList{"7001.5", "ＡＢＣ"})) << combo->objectName().toStdString();
+    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
+    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
+    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
+    EXPECT_EQ(form->combo_MODE->currentIndex(), 2);
+    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都八王子市"));
+    EXPECT_EQ(form->combo_Comments->currentText(), QStringLiteral("TNX 599"));
+    EXPECT_EQ(form->edt_Password->text(), QStringLiteral("pa=ss w;rd"));
+    EXPECT_TRUE(form->radio_Rmk2->isChecked());
+    for (const auto& column : logger::referenceColumns)
+        EXPECT_EQ(column.width, column.defaultWidth + 7) << column.caption;
+    EXPECT_EQ(oldVersionList, "5.20,5.21");
+    EXPECT_FALSE(newWindowPermission);
+
+    // Saved again unchanged: the same file, but for the password's fresh seal.
+    closeForm();
+    const std::vector<Line> second = fileLines();
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        EXPECT_EQ(second[i].section, first[i].section);
+        EXPECT_EQ(second[i].key, first[i].key);
+        if (first[i].key != "Pass" || first[i].section != "Main") {
+            EXPECT_EQ(second[i].value, first[i].value) << first[i].key.toStdString();
+        }
+    }
+}
+
+TEST_F(Settings, PasswordIsNeverStoredInTheClear)
+{
+    struct Case {
+        const char* name;
+        QString stored;  // "Pass" as found in the file; empty for none
+        QString typed;   // typed before the close; empty to keep what was loaded
+        QString opened;  // the field after the load
+    } cases[] = {
+        {"typed password", "", "hunter22", ""},
+        {"legacy clear value is used, then sealed", "oldpass", "", "oldpass"},
+        {"value sealed under another key", "MWSEAL1:Zm9yZWlnbi1ub25jZS0xMjM0NTY3ODkwYWJjZGVmLXNlYWxlZC1ieS1zb21lb25lLWVsc2U",
+         "", ""},
+        {"damaged sealed value", "MWSEAL1:***", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        removeFile();
+        if (!c.stored.isEmpty())
+            writeFile({"[Main]", "Pass=" + c.stored});
+        open();
+        EXPECT_EQ(form->edt_Password->text(), c.opened);
+        if (!c.typed.isEmpty())
+            form->edt_Password->setText(c.typed);
+        const QString password = form->edt_Password->text();
+        closeForm();
+
+        const std::string bytes = fileBytes();
+        const QString pass = stored("Main", "Pass").value_or(QStringLiteral("<missing>"));
+        if (password.isEmpty()) {
+            EXPECT_EQ(pass, QString());
+        } else {
+            EXPECT_TRUE(pass.startsWith(QLatin1String(app::sealedPasswordPrefix.data())));
+            EXPECT_EQ(bytes.find(ansi(password)), std::string::npos);
+            open(); // the sealed value opens again
+            EXPECT_EQ(form->edt_Password->text(), password);
+            closeForm();
+        }
+    }
+}
+
+// ---- a folder that cannot be written ----
+
+constexpr const char* kChildVariable = "MARLWICK_SETTINGS_UNWRITABLE_CHILD";
+constexpr int kChildCannotDropRights = 77;
+
+// Runs in a child of the test below, in a new user namespace without an id map: root's files
+// and folders are then only as open to it as to anybody else.
+TEST_F(Settings, UnwritableFolderChild)
+{
+    if (std::getenv(kChildVariable) == nullptr)
+        GTEST_SKIP() << "runs only as the child of UnwritableFolderShowsTheErrorAndKeepsTheFile";
+    const fs::path probe = iniPath().parent_path() / ".marlwick-write-probe";
+    const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+    if (fd >= 0) {
+        ::close(fd);
+        ::unlink(probe.c_str());
+        std::error_code ec;
+        fs::remove_all(vaultSession.folder, ec);
+        std::_Exit(kChildCannotDropRights);
+    }
+
+    open();
+    form->move(333, 222); // a place that would be saved if the save could write
+    QString boxText;
+    bool critical = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            boxText = box->text();
+            critical = box->icon() == QMessageBox::Critical;
+            box->done(QMessageBox::Ok);
+        }
+    });
+    poll.start(20);
+    EXPECT_TRUE(form->close());
+    poll.stop();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(critical);
+    EXPECT_EQ(boxText, QString::fromStdString(iniPath().string()) + QStringLiteral(" に書き込めません"));
+    form.reset();
+    // The parent checks the file; it must not be removed from here. The child ends here,
+    // without running the rest of the program's exit.
+    std::error_code ec;
+    fs::remove_all(vaultSession.folder, ec);
+    std::printf("[ child    ] %s\n", ::testing::Test::HasFailure() ? "failed" : "passed");
+    std::fflush(nullptr);
+    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
+}
+
+TEST_F(Settings, UnwritableFolderShowsTheErrorAndKeepsTheFile)
+{
+    writeFile({"[Window]", "Top=300", "Left=200", "Height=500", "Width=600", "[Main]", "Call=JA1ABC"});
+    ::chmod(iniPath().c_str(), 0644);
+    const std::string before = fileBytes();
+
+    // Everything the child needs is made before the fork: after it only system calls run.
+    const std::string self = QCoreApplication::applicationFilePath().toStdString();
+    const std::string filter = "--gtest_filter=Settings.UnwritableFolderChild";
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e)
+        environment.emplace_back(*e);
+    environment.push_back(std::string(kChildVariable) + "=1");
+    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
+    std::vector<char*> envp;
+    for (auto& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    // The test binary's folder is made read-only for the child's run; the child keeps root's
+    // user id but loses the right to override permissions.
+    const fs::path folder = iniPath().parent_path();
+    const fs::perms folderPerms = fs::status(folder).permissions();
+    struct RestorePerms {
+        fs::path folder;
+        fs::perms perms;
+        ~RestorePerms() { fs::permissions(folder, perms); }
+    } restore{folder, folderPerms};
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
+                                | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+
+    std::fflush(nullptr);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::unshare(CLONE_NEWUSER) != 0)
+            ::_exit(kChildCannotDropRights);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(kChildCannotDropRights);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    if (WEXITSTATUS(status) == kChildCannotDropRights)
+        GTEST_SKIP() << "no process without write permission on " << folder
+                     << " could be made";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
+    EXPECT_EQ(fileBytes(), before); // "Window" keeps its old values
+}
+
+} // namespace
