@@ -3,6 +3,7 @@
 #include "app/InstanceGuardName.h"
 #include "text/AnsiText.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -10,12 +11,22 @@
 
 #include <cerrno>
 #include <cstdint>
+
+#ifdef Q_OS_WIN
+#include "app/win32/InstanceMutex.h"
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 namespace {
+
+#ifdef Q_OS_WIN
+// Windows: the named mutex is the guard; the local socket only carries the raise request.
+QString privateRuntimeFolder() { return QStringLiteral("marlwick"); }
+#else
 
 // A runtime folder that only this user can write: $XDG_RUNTIME_DIR, else /tmp/marlwick-<uid>.
 QString privateRuntimeFolder()
@@ -35,6 +46,7 @@ QString privateRuntimeFolder()
         return {};
     return QString::fromLocal8Bit(fallback);
 }
+#endif
 
 // File names built from the guard name stay short and plain whatever the path holds.
 QString hashedName(const std::string& guardName)
@@ -51,7 +63,10 @@ QString hashedName(const std::string& guardName)
 
 InstanceGuard::InstanceGuard(const QString& programPath, QObject* parent)
     : QObject(parent), dir_(privateRuntimeFolder()),
-      baseName_(hashedName(app::instanceGuardName(text::toAnsi(programPath.toStdU16String()))))
+      // The path as the system writes it (backslashes on Windows).
+      guardName_(app::instanceGuardName(
+          text::toAnsi(QDir::toNativeSeparators(programPath).toStdU16String()))),
+      baseName_(hashedName(guardName_))
 {
 }
 
@@ -59,8 +74,23 @@ InstanceGuard::~InstanceGuard()
 {
     if (server_)
         server_->close();
+#ifdef Q_OS_WIN
+    app::win32::releaseGuard();
+#else
     if (lockFd_ >= 0)
         ::close(lockFd_); // releases the flock
+#endif
+}
+
+void InstanceGuard::askOwnerToRaise() const
+{
+    QLocalSocket socket;
+    socket.connectToServer(socketPath());
+    if (socket.waitForConnected(1000)) {
+        socket.write("raise\n");
+        socket.waitForBytesWritten(1000);
+        socket.disconnectFromServer();
+    }
 }
 
 QString InstanceGuard::lockPath() const { return dir_ + QLatin1Char('/') + baseName_ + ".lock"; }
@@ -69,6 +99,13 @@ QString InstanceGuard::socketPath() const { return dir_ + QLatin1Char('/') + bas
 
 bool InstanceGuard::acquire()
 {
+#ifdef Q_OS_WIN
+    if (app::win32::anotherInstanceRuns(guardName_)) {
+        askOwnerToRaise();
+        return false;
+    }
+    app::win32::createGuard(guardName_);
+#else
     if (dir_.isEmpty())
         return true;
     const QByteArray path = QFile::encodeName(lockPath());
@@ -81,15 +118,10 @@ bool InstanceGuard::acquire()
         lockFd_ = -1;
         if (err != EWOULDBLOCK)
             return true;
-        QLocalSocket socket;
-        socket.connectToServer(socketPath());
-        if (socket.waitForConnected(1000)) {
-            socket.write("raise\n");
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
-        }
+        askOwnerToRaise();
         return false;
     }
+#endif
     // We own the guard: a socket left by a killed instance is stale.
     QLocalServer::removeServer(socketPath());
     server_ = new QLocalServer(this);

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -43,6 +44,22 @@ const QStringList kModeItems = {
     QStringLiteral("WiRES"),            QStringLiteral("ATV"),  QStringLiteral("DV"),
     QStringLiteral("JT65"),             QStringLiteral("FT8"),  QStringLiteral("FT4"),
     QStringLiteral("BEACON"),           QStringLiteral("TV Stn"),
+};
+
+// Masks the password with "*", whatever the desktop style would use.
+class PasswordCharacterStyle : public QProxyStyle {
+public:
+    explicit PasswordCharacterStyle(QObject* owner)
+    {
+        setParent(owner);
+    }
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return '*';
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
 };
 
 QFont designFont(const char* family)
@@ -148,6 +165,7 @@ void TForm1::buildPanel()
     edt_Password = new QLineEdit(Panel1);
     edt_Password->setObjectName(QStringLiteral("edt_Password"));
     edt_Password->setEchoMode(QLineEdit::Password);
+    edt_Password->setStyle(new PasswordCharacterStyle(edt_Password));
     edt_Password->setFont(fieldFont);
     edt_Password->setGeometry(513, 27, 90, 20);
 

@@ -46,6 +46,7 @@ void TForm1::wireEntryPanel()
     connect(edt_Password, &QLineEdit::textChanged, this,
             [this] { edt_PasswordChange(edt_Password); });
     connect(Button3, &QPushButton::clicked, this, [this] { Button3Click(Button3); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event)

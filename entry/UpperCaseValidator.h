@@ -2,9 +2,9 @@
 
 #include <QValidator>
 
-// Shows letters typed into an editable list in upper case. A validator only sees committed
-// text, so text still being composed by an input method is left alone; text set from code
-// does not pass through it and keeps its case.
+// Shows the letters of an editable list in upper case, typed or set from code (as an
+// upper-case edit field does). A validator only sees committed text, so text still being
+// composed by an input method is left alone.
 class UpperCaseValidator : public QValidator {
     Q_OBJECT
 public:

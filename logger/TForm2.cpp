@@ -35,9 +35,9 @@ TForm2::TForm2(TForm1& owner)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListView1);
 
+    // Keys on the list; double clicks anywhere in it, below the rows too.
     ListView1->installEventFilter(this);
-    connect(ListView1, &QTreeWidget::itemDoubleClicked, this,
-            [this] { ListView1DblClick(ListView1); });
+    ListView1->viewport()->installEventFilter(this);
     FormCreate();
 }
 
@@ -95,6 +95,10 @@ void TForm2::hideEvent(QHideEvent* event)
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == ListView1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
+        ListView1DblClick(ListView1);
+        return true;
+    }
     if (watched == ListView1 && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         QChar ch;

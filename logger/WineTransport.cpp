@@ -112,7 +112,7 @@ bool WineTransport::ensureStarted()
         return false;
     if (process_)
         return true;
-    if (options_.helper.isEmpty()) {
+    if (options_.helper.isEmpty() || !QFileInfo::exists(options_.helper)) {
         failed_ = true;
         return false;
     }

@@ -169,16 +169,25 @@ std::string trimRight(std::string_view s)
 namespace {
 bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
-} // namespace
 
-double readDouble(std::string_view s)
+// Skips leading white space and reads an optional sign, as strtod and strtol do; returns
+// the position after them.
+std::size_t skipBlanksAndSign(std::string_view s, bool& negative)
 {
     std::size_t i = 0;
     while (i < s.size() && isCSpace(s[i]))
         ++i;
-    bool negative = false;
+    negative = false;
     if (i < s.size() && (s[i] == '+' || s[i] == '-'))
         negative = s[i++] == '-';
+    return i;
+}
+} // namespace
+
+double readDouble(std::string_view s)
+{
+    bool negative = false;
+    std::size_t i = skipBlanksAndSign(s, negative);
     // The longest prefix that forms digits [. digits] [e [sign] digits].
     std::size_t start = i, j = i;
     std::size_t digits = 0;
@@ -222,12 +231,8 @@ double readDouble(std::string_view s)
 
 long readLong(std::string_view s)
 {
-    std::size_t i = 0;
-    while (i < s.size() && isCSpace(s[i]))
-        ++i;
     bool negative = false;
-    if (i < s.size() && (s[i] == '+' || s[i] == '-'))
-        negative = s[i++] == '-';
+    std::size_t i = skipBlanksAndSign(s, negative);
     // Magnitude limit: LONG_MAX, or one more for a negative number.
     const unsigned long long limit =
         static_cast<unsigned long long>(LONG_MAX) + (negative ? 1u : 0u);

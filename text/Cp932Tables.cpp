@@ -28,6 +28,8 @@ std::uint16_t encodeOne(char16_t unit)
     wchar_t in = static_cast<wchar_t>(unit);
     char out[4] = {};
     BOOL usedDefault = FALSE;
+    // The system's own conversion, best fit included ("é" becomes "e" here, "?" on Linux,
+    // whose converter has no best fit); a character without any form becomes "?" on both.
     int n = WideCharToMultiByte(932, 0, &in, 1, out, 4, nullptr, &usedDefault);
     if (usedDefault || n < 1 || n > 2)
         return 0xFFFF;

@@ -38,8 +38,8 @@ TEST(HistoryAdd, TrimsConvertsAndKeepsOrder)
          true},
         {"repeat keeps the order", {u"A1", u"B1", u"C1"}, u"B1", {u"A1", u"B1", u"C1"}, false},
         {"full-width space stays", {}, u"\u3000港区", {u"\u3000港区"}, true},
-        {"outside the code page becomes ?", {}, u"café", {u"caf?"}, true},
-        {"compared after conversion", {u"caf?"}, u"café", {u"caf?"}, false},
+        {"outside the code page becomes ?", {}, u"ca한", {u"ca?"}, true},
+        {"compared after conversion", {u"ca?"}, u"ca한", {u"ca?"}, false},
     };
     for (auto& c : cases) {
         List list = c.before;

@@ -35,7 +35,7 @@ TEST(Cp932Conversion, KnownCharactersBothWays)
 
 TEST(Cp932Conversion, UnrepresentableBecomesQuestionMark)
 {
-    EXPECT_EQ(toAnsi(u"a\u00E9b"), "a?b");       // e acute
+    EXPECT_EQ(toAnsi(u"a\u0E01b"), "a?b"); // Thai: no form in the code page, no look-alike
     EXPECT_EQ(toAnsi(u"x\U0001F600y"), "x?y");   // one "?" for a surrogate pair
     EXPECT_EQ(toAnsi(std::u16string{char16_t(0xD800), u'z'}), "?z"); // lone surrogate
     EXPECT_EQ(roundTrip(u"한국"), u"??");
