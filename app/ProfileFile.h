@@ -93,6 +93,7 @@ public:
     bool writeInt(std::string_view section, std::string_view key, long value);
 
 private:
+    bool staleTemporariesRemoved_ = false;
     std::filesystem::path path_;
 };
 

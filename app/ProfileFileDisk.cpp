@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <fstream>
 #include <iterator>
+#include <chrono>
 #include <random>
 
 #ifdef _WIN32
@@ -48,7 +49,10 @@ fs::path temporaryBeside(const fs::path& target)
 {
     static std::mt19937_64 generator{std::random_device{}()};
     static const char* const hex = "0123456789abcdef";
-    std::uint64_t bits = generator();
+    // The clock keeps names apart where the random device repeats itself (old runtimes, a
+    // forked process).
+    std::uint64_t bits = generator() ^ static_cast<std::uint64_t>(
+                                           std::chrono::steady_clock::now().time_since_epoch().count());
     std::string suffix = ".tmp-";
     for (int k = 0; k < 12; ++k, bits >>= 4)
         suffix.push_back(hex[bits & 0xF]);
@@ -56,6 +60,20 @@ fs::path temporaryBeside(const fs::path& target)
     name += target.filename();
     name += suffix;
     return target.parent_path() / name;
+}
+
+// Temporary files that a save killed before its rename left beside `target`; they hold whole
+// copies of the settings and are removed after the next good save.
+void removeStaleTemporaries(const fs::path& target)
+{
+    const std::string prefix = "." + target.filename().string() + ".tmp-";
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() == prefix.size() + 12 && name.compare(0, prefix.size(), prefix) == 0 &&
+            name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos)
+            fs::remove(entry.path(), ec);
+    }
 }
 
 #ifdef _WIN32
@@ -190,7 +208,13 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key,
         return false;
     if (!writeProfileString(content, section, key, value))
         return false;
-    return persist(target, content);
+    if (!persist(target, content))
+        return false;
+    if (!staleTemporariesRemoved_) {
+        staleTemporariesRemoved_ = true;
+        removeStaleTemporaries(target);
+    }
+    return true;
 }
 
 bool ProfileFile::writeInt(std::string_view section, std::string_view key, long value)
