@@ -80,6 +80,10 @@ protected:
                           QStringLiteral("Graphics"), QStringLiteral("/d"),
                           QStringLiteral("null"), QStringLiteral("/f")}))
                 return;
+            // Wine started by wineboot still runs with the driver it began with: end it, so
+            // the next start reads the null driver.
+            QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-k")});
+            QProcess::execute(QStringLiteral("wineserver"), {QStringLiteral("-w")});
             QFile(marker).open(QIODevice::WriteOnly);
         }
         ready = true;

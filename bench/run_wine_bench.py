@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Times the logger link through Wine and prints the figures (never part of the tests).
+
+One count request through the helper (bench_wine_exchange, Linux, WineTransport) against the
+same request made inside Wine directly (bench_direct_request.exe, Win32Transport), medians
+after a warm-up and their ratio; then the whole exchange with ten loggers, both ways.
+
+Needs the Linux build (bench_wine_exchange) and the Windows build (scripts/build-win32: the
+helper, the simulated logger and bench_direct_request.exe in win32bin/). The loggers run in
+the Windows build's Wine prefix unless --prefix names another; its desktop must not be in use
+by the Wine tests at the same time, or their windows and ours would meet.
+"""
+import argparse
+import os
+import pathlib
+import re
+import subprocess
+import sys
+import tempfile
+
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+TIMEOUT = 600
+
+
+def parse_figures(output):
+    """Lines "<what> key=value ..." as {what: {key: value}}."""
+    figures = {}
+    for line in output.splitlines():
+        m = re.match(r"^(\w+)((?: \w+=[-\d.]+)+)\s*$", line)
+        if m:
+            figures[m.group(1)] = {k: float(v) for k, v in re.findall(r"(\w+)=([-\d.]+)", m.group(2))}
+    return figures
+
+
+def sample_log(count):
+    """A log of `count` contacts in the simulated logger's format, code page 932."""
+    lines = []
+    for i in range(1, count + 1):
+        lines.append("\t".join([f"JA1AA{i}", "24/05/01", "1200J", "59", "59", "7.0245", "CW", "1001",
+                                "PM95", "J", f"山田{i}", "Tokyo", "□10東京都-23, 移動", f"r2-{i}"]))
+    return ("\r\n".join(lines) + "\r\n").encode("cp932")
+
+
+def windows_path(path):
+    return "Z:" + str(path).replace("/", "\\")
+
+
+class Bench:
+    def __init__(self, args):
+        # Absolute: Wine resolves a relative program path against its own working folder.
+        win32_build = pathlib.Path(args.win32_build).resolve()
+        self.win32bin = win32_build / "win32bin"
+        self.linux_bench = pathlib.Path(args.linux_build).resolve() / "bench" / "bench_wine_exchange"
+        prefix = pathlib.Path(args.prefix).resolve() if args.prefix else win32_build / "wineprefix"
+        self.prefix = prefix
+        self.env = dict(os.environ, WINEPREFIX=str(prefix), WINEDEBUG="-all", LC_ALL="ja_JP.UTF-8",
+                        WINEDLLOVERRIDES="mscoree,mshtml=",
+                        MARLWICK_WINE_HELPER=str(self.win32bin / "marlwick-wine-helper.exe"))
+        self.args = args
+        self.sims = []
+
+    def check(self):
+        missing = [str(p) for p in (self.linux_bench, self.win32bin / "marlwick-wine-helper.exe",
+                                    self.win32bin / "marlwick-simlogger.exe",
+                                    self.win32bin / "bench_direct_request.exe") if not p.exists()]
+        if missing:
+            sys.exit("missing (build the Linux tree and scripts/build-win32 first):\n  " + "\n  ".join(missing))
+
+    def wine(self, arguments, timeout=120):
+        return subprocess.run(["wine"] + arguments, env=self.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=timeout).returncode
+
+    def start_wine(self):
+        """Makes the prefix when it is new (null graphics driver, as the tests have it) and keeps
+        its Wine running between the programs, so that no figure pays for booting Wine."""
+        marker = self.prefix / ".marlwick-ready"
+        if not marker.exists():
+            if self.wine(["wineboot", "-i"], 300) != 0 or self.wine(
+                    ["reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Graphics", "/d", "null", "/f"]) != 0:
+                sys.exit(f"could not set up the Wine prefix {self.prefix}")
+            marker.touch()
+        subprocess.run(["wineserver", "-p", "60"], env=self.env, stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+        self.wine(["cmd", "/c", "exit"])
+
+    def start_sim(self, log, windows):
+        arguments = [str(self.win32bin / "marlwick-simlogger.exe"), "--log=" + windows_path(log),
+                     "--input=12", "--select=3"]
+        if windows > 1:
+            arguments.append(f"--windows={windows}")
+        self.sims.append(subprocess.Popen(["wine"] + arguments, env=self.env, stdin=subprocess.DEVNULL,
+                                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+
+    def stop_sims(self):
+        for sim in self.sims:
+            sim.kill()
+            try:
+                sim.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+        self.sims = []
+
+    def run(self, command):
+        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=TIMEOUT)
+        if result.returncode != 0:
+            sys.exit(f"{command[0]} {command[1] if len(command) > 1 else ''} failed ({result.returncode}):\n"
+                     f"{result.stdout}{result.stderr}")
+        return parse_figures(result.stdout)
+
+    def linux(self, *arguments):
+        return self.run([str(self.linux_bench)] + list(arguments))
+
+    def direct(self, *arguments):
+        return self.run(["wine", str(self.win32bin / "bench_direct_request.exe")] + list(arguments))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--linux-build", default=str(ROOT / "build"))
+    parser.add_argument("--win32-build", default=str(ROOT / "build-win32"))
+    parser.add_argument("--prefix", help="Wine prefix (default: the Windows build's)")
+    parser.add_argument("--requests", type=int, default=50)
+    parser.add_argument("--warmup", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=5)
+    args = parser.parse_args()
+
+    bench = Bench(args)
+    bench.check()
+    bench.start_wine()
+    request_args = [f"--requests={args.requests}", f"--warmup={args.warmup}"]
+    exchange_args = [f"--runs={args.runs}", "--loggers=10"]
+    with tempfile.TemporaryDirectory() as temp:
+        log = pathlib.Path(temp) / "log.txt"
+        log.write_bytes(sample_log(12))
+        try:
+            bench.start_sim(log, 1)
+            helper = bench.linux("request", *request_args)["helper_request"]
+            direct = bench.direct("request", *request_args)["direct_request"]
+            bench.stop_sims()
+
+            bench.start_sim(log, 10)
+            exchange = bench.linux("exchange", *exchange_args)
+            direct_exchange = bench.direct("exchange", *exchange_args)["direct_exchange"]
+        finally:
+            bench.stop_sims()
+
+    print(f"One count request, median of {args.requests} after {args.warmup} warm-up:")
+    print(f"  through the helper        {helper['median_us']:9.1f} us"
+          f"   (min {helper['min_us']:.1f}, max {helper['max_us']:.1f})")
+    print(f"  inside Wine directly      {direct['median_us']:9.1f} us"
+          f"   (min {direct['min_us']:.1f}, max {direct['max_us']:.1f})")
+    print(f"  ratio helper / direct     {helper['median_us'] / direct['median_us']:9.2f}")
+    print()
+    started, running = exchange["helper_exchange_with_start"], exchange["helper_exchange_running"]
+    print(f"Whole exchange with ten loggers ({int(started['rows'])} rows), median of {args.runs}:")
+    print(f"  a new helper each time    {started['median_ms']:9.1f} ms"
+          f"   (min {started['min_ms']:.1f}, max {started['max_ms']:.1f})   as one press of the button")
+    print(f"  through a running helper  {running['median_ms']:9.1f} ms"
+          f"   (min {running['min_ms']:.1f}, max {running['max_ms']:.1f})")
+    print(f"  inside Wine directly      {direct_exchange['median_ms']:9.1f} ms"
+          f"   (min {direct_exchange['min_ms']:.1f}, max {direct_exchange['max_ms']:.1f})")
+    print(f"  ratio running helper / direct {running['median_ms'] / direct_exchange['median_ms']:5.2f}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
