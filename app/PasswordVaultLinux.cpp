@@ -163,7 +163,7 @@ bool storeServiceKey(const Key& key)
 
 fs::path keyFolder()
 {
-    // The base directory specification ignores a relative XDG_DATA_HOME.
+    // XDG base directory rules: a relative XDG_DATA_HOME is ignored.
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     if (dataHome && dataHome[0] == '/')
         return fs::path(dataHome) / "marlwick";
