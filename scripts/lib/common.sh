@@ -42,7 +42,12 @@ web_engine_env() {
   export QTWEBENGINE_CHROMIUM_FLAGS="${QTWEBENGINE_CHROMIUM_FLAGS:-} --disable-gpu --disable-background-networking --disable-component-update"
 }
 
+# Configures build/ and builds the given targets (everything when none are named).
 build_marlwick() {
   cmake --preset dev >/dev/null
-  cmake --build --preset dev
+  if [ $# -gt 0 ]; then
+    cmake --build --preset dev --target "$@"
+  else
+    cmake --build --preset dev
+  fi
 }
