@@ -8,6 +8,7 @@ import os
 import pathlib
 import re
 import secrets
+import signal
 import shutil
 import subprocess
 import sys
@@ -61,14 +62,15 @@ def main():
     env = dict(os.environ)
     try:
         if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
-            xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"])
+            xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+                                    start_new_session=True)  # outlives a Ctrl+C until Marlwick has closed
             children.append(xvfb)
             env["DISPLAY"] = ":77"
             time.sleep(1)
             print("No display: Marlwick runs on Xvfb :77 (take a look with "
                   "`DISPLAY=:77 import -window root shot.png`).")
         demo = subprocess.Popen([sys.executable, str(DEMO), "--port", "0", "--password", DEMO_PASSWORD],
-                                stdout=subprocess.PIPE, text=True)
+                                stdout=subprocess.PIPE, text=True, start_new_session=True)
         children.append(demo)
         first = demo.stdout.readline().split()
         if len(first) != 2 or first[0] != "PORT":
@@ -76,7 +78,12 @@ def main():
         base = f"http://127.0.0.1:{first[1]}"
         print(f"Demo site at {base} (password: {DEMO_PASSWORD})")
         point_settings_at(base)
-        return subprocess.call([str(PROGRAM)] + sys.argv[1:], env=env)
+        program = subprocess.Popen([str(PROGRAM)] + sys.argv[1:], env=env)
+        # Ending the script ends Marlwick the normal way (it saves its settings) before the
+        # site and the display go.
+        signal.signal(signal.SIGTERM, lambda *_: program.terminate())
+        signal.signal(signal.SIGINT, lambda *_: program.terminate())
+        return program.wait()
     finally:
         for child in reversed(children):
             child.terminate()
