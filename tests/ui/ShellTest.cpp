@@ -5,6 +5,8 @@
 #include "site/CppWebBrowser.h"
 
 #include <QFile>
+#include <QMessageBox>
+#include <QTimer>
 #include <QFrame>
 #include <QPushButton>
 #include <QProcess>
@@ -118,4 +120,31 @@ TEST_F(MainWindow, CaptionAndFirstPlace)
     form->resize(900, 800);
     QApplication::processEvents();
     EXPECT_EQ(form->CppWebBrowser1->height(), 800 - 75);
+}
+
+TEST_F(MainWindow, CwAdviceIsAModalQuestionBoxAt200By200)
+{
+    form->move(40, 60);
+    QApplication::processEvents();
+    QString title, body;
+    QPoint offset;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    int buttons = 0;
+    QTimer::singleShot(200, form.get(), [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        title = box->windowTitle();
+        body = box->text();
+        icon = box->icon();
+        buttons = int(box->buttons().size());
+        offset = box->frameGeometry().topLeft() - form->frameGeometry().topLeft();
+        box->accept();
+    });
+    SystemDesktop().showAdvice(form.get(), QStringLiteral("advice\n\n"));
+    EXPECT_EQ(title, QStringLiteral("確認"));
+    EXPECT_EQ(body, QStringLiteral("advice\n\n"));
+    EXPECT_EQ(icon, QMessageBox::Question);
+    EXPECT_EQ(buttons, 1);
+    EXPECT_EQ(offset, QPoint(200, 200));
 }
