@@ -14,6 +14,7 @@
 // Prints one line "<what> key=value ..." per figure; exit code 1 when a logger does not
 // answer or is missing.
 
+#include "bench/BenchSupport.h"
 #include "logger/Exchange.h"
 #include "logger/WineTransport.h"
 
@@ -28,54 +29,10 @@
 
 namespace {
 
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (samples.empty())
-        return {};
-    std::size_t middle = samples.size() / 2;
-    double median = samples.size() % 2 ? samples[middle]
-                                       : (samples[middle - 1] + samples[middle]) / 2;
-    return {median, samples.front(), samples.back()};
-}
-
-// The value of "--name=N", or `fallback` when absent or not a positive number.
-long option(const QStringList& arguments, const QString& name, long fallback)
-{
-    QString prefix = QStringLiteral("--") + name + QLatin1Char('=');
-    for (const QString& argument : arguments) {
-        if (argument.startsWith(prefix)) {
-            bool ok = false;
-            long value = argument.mid(prefix.size()).toLong(&ok);
-            return ok && value > 0 ? value : fallback;
-        }
-    }
-    return fallback;
-}
-
-// The logger windows in enumeration order, waiting up to 30 seconds for `wanted` of them.
-std::vector<std::uint64_t> loggerWindows(logger::LoggerTransport& transport, std::size_t wanted)
-{
-    std::vector<std::uint64_t> found;
-    for (int waited = 0; waited < 30000; waited += 200) {
-        found.clear();
-        transport.enumerateWindows([&](const logger::TopLevelWindow& window) {
-            if (window.className == logger::loggerWindowClass)
-                found.push_back(window.handle);
-            return true;
-        });
-        if (found.size() >= wanted)
-            break;
-        QThread::msleep(200);
-    }
-    return found;
-}
+using bench::Spread;
+using bench::loggerWindows;
+using bench::option;
+using bench::spreadOf;
 
 void printSpread(const char* what, const char* unit, const Spread& spread, std::size_t count,
                  const std::string& extra = {})
@@ -176,11 +133,9 @@ int main(int argc, char** argv)
     QStringList arguments = app.arguments();
     QString what = arguments.size() > 1 ? arguments[1] : QString();
     if (what == QLatin1String("request"))
-        return benchRequest(option(arguments, QStringLiteral("requests"), 50),
-                            option(arguments, QStringLiteral("warmup"), 10));
+        return benchRequest(option(argc, argv, "requests", 50), option(argc, argv, "warmup", 10));
     if (what == QLatin1String("exchange"))
-        return benchExchange(option(arguments, QStringLiteral("runs"), 5),
-                             option(arguments, QStringLiteral("loggers"), 10));
+        return benchExchange(option(argc, argv, "runs", 5), option(argc, argv, "loggers", 10));
     std::fprintf(stderr, "usage: bench_wine_exchange request [--requests=N] [--warmup=N]\n"
                          "       bench_wine_exchange exchange [--runs=N] [--loggers=N]\n");
     return 2;

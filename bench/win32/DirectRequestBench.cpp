@@ -10,6 +10,7 @@
 // Prints one line "<what> key=value ..." with the median and the spread; exit code 1 when a
 // logger does not answer or is missing.
 
+#include "bench/BenchSupport.h"
 #include "logger/Exchange.h"
 #include "logger/win32/ReplyReceiver.h"
 #include "logger/win32/Win32Transport.h"
@@ -32,54 +33,10 @@ double microsecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-struct Spread {
-    double median = 0;
-    double min = 0;
-    double max = 0;
-};
-
-Spread spreadOf(std::vector<double> samples)
-{
-    std::sort(samples.begin(), samples.end());
-    if (samples.empty())
-        return {};
-    std::size_t middle = samples.size() / 2;
-    double median = samples.size() % 2 ? samples[middle]
-                                       : (samples[middle - 1] + samples[middle]) / 2;
-    return {median, samples.front(), samples.back()};
-}
-
-// The value of "--name=N", or `fallback` when absent or not a positive number.
-long option(int argc, char** argv, const std::string& name, long fallback)
-{
-    std::string prefix = "--" + name + "=";
-    for (int i = 2; i < argc; ++i) {
-        std::string argument = argv[i];
-        if (argument.rfind(prefix, 0) == 0) {
-            long value = text::readLong(argument.substr(prefix.size()));
-            return value > 0 ? value : fallback;
-        }
-    }
-    return fallback;
-}
-
-// The logger windows in enumeration order, waiting up to 30 seconds for `wanted` of them.
-std::vector<std::uint64_t> loggerWindows(logger::LoggerTransport& transport, std::size_t wanted)
-{
-    std::vector<std::uint64_t> found;
-    for (int waited = 0; waited < 30000; waited += 100) {
-        found.clear();
-        transport.enumerateWindows([&](const logger::TopLevelWindow& window) {
-            if (window.className == logger::loggerWindowClass)
-                found.push_back(window.handle);
-            return true;
-        });
-        if (found.size() >= wanted)
-            break;
-        Sleep(100);
-    }
-    return found;
-}
+using bench::Spread;
+using bench::loggerWindows;
+using bench::option;
+using bench::spreadOf;
 
 int benchRequest(long requests, long warmup)
 {
