@@ -265,3 +265,20 @@ TEST_F(EntryPanel, BadInputNeverCrashesAndHistoryHoldsOnlyStorableText)
     }
     EXPECT_TRUE(items(form->combo_Comments).contains(QStringLiteral("???")));
 }
+
+TEST_F(EntryPanel, UpperCaseLeavesTextBeingComposedAlone)
+{
+    focus(form->combo_QTH);
+    QList<QInputMethodEvent::Attribute> none;
+    QInputMethodEvent composing(QStringLiteral("tokyo"), none);
+    QApplication::sendEvent(form->combo_QTH, &composing);
+    // Still composing: the preedit text is shown as the input method gives it, the field's
+    // committed text is untouched.
+    EXPECT_EQ(form->combo_QTH->lineEdit()->text(), QString());
+    EXPECT_EQ(form->combo_QTH->inputMethodQuery(Qt::ImSurroundingText).toString(), QString());
+
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("tokyo東京"));
+    QApplication::sendEvent(form->combo_QTH, &commit);
+    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("TOKYO東京"));
+}
