@@ -1,6 +1,7 @@
 // Loading and saving the settings file beside the program: every key in its order, each
 // written on its own; a key that cannot be written stops the save with the standard error box.
 #include "app/Desktop.h"
+#include "app/AnsiQString.h"
 #include "app/HistoryValue.h"
 #include "app/MarlwickApplication.h"
 #include "app/PasswordVault.h"
@@ -22,9 +23,6 @@
 #include <climits>
 
 namespace {
-
-std::string ansi(const QString& s) { return text::toAnsi(s.toStdU16String()); }
-QString wide(std::string_view s) { return QString::fromStdU16String(text::fromAnsi(s)); }
 
 const std::string kWindow = "Window";
 const std::string kLog = "Log";
@@ -70,7 +68,7 @@ std::string encodedHistory(const QComboBox* combo)
 {
     std::vector<std::string> entries;
     for (int i = 0; i < combo->count(); ++i)
-        entries.push_back(ansi(combo->itemText(i)));
+        entries.push_back(ansiOf(combo->itemText(i)));
     return app::encodeHistory(entries);
 }
 
@@ -87,7 +85,7 @@ std::filesystem::path settingsFile()
 
 std::string sealed(const QString& password)
 {
-    return app::sealPassword(ansi(password));
+    return app::sealPassword(ansiOf(password));
 }
 
 } // namespace
@@ -117,13 +115,13 @@ void TForm1::loadSettings()
     loadHistory(combo_QTH, ini.readString(kLog, "Qth", ""));
     loadHistory(combo_Comments, ini.readString(kLog, "Comments", ""));
 
-    combo_CALL->setEditText(wide(ini.readString(kMain, "Call", "")));
-    combo_Freq->setEditText(wide(ini.readString(kMain, "Freq", "")));
+    combo_CALL->setEditText(qStringOfAnsi(ini.readString(kMain, "Call", "")));
+    combo_Freq->setEditText(qStringOfAnsi(ini.readString(kMain, "Freq", "")));
     selectIndex(combo_OperationMode, ini.readInt(kMain, "Style", combo_OperationMode->currentIndex()));
     selectIndex(combo_MODE, ini.readInt(kMain, "Mode", combo_MODE->currentIndex()));
-    combo_QTH->setEditText(wide(ini.readString(kMain, "Qth", "")));
-    combo_Comments->setEditText(wide(ini.readString(kMain, "Comments", "")));
-    edt_Password->setText(wide(app::openPassword(ini.readString(kMain, "Pass", ""))));
+    combo_QTH->setEditText(qStringOfAnsi(ini.readString(kMain, "Qth", "")));
+    combo_Comments->setEditText(qStringOfAnsi(ini.readString(kMain, "Comments", "")));
+    edt_Password->setText(qStringOfAnsi(app::openPassword(ini.readString(kMain, "Pass", ""))));
     const long remarks = ini.readInt(kMain, "RmksSel", 0);
     (remarks == 0 ? radio_Rmk1 : remarks == 1 ? radio_Rmk2 : radio_RmkNone)->setChecked(true);
     // Restored values still wait for their Enter.
@@ -158,12 +156,12 @@ void TForm1::saveSettings()
         write.text(kLog, "Qth", encodedHistory(combo_QTH));
         write.text(kLog, "Comments", encodedHistory(combo_Comments));
 
-        write.text(kMain, "Call", ansi(combo_CALL->currentText()));
-        write.text(kMain, "Freq", ansi(combo_Freq->currentText()));
+        write.text(kMain, "Call", ansiOf(combo_CALL->currentText()));
+        write.text(kMain, "Freq", ansiOf(combo_Freq->currentText()));
         write.number(kMain, "Style", combo_OperationMode->currentIndex());
         write.number(kMain, "Mode", combo_MODE->currentIndex());
-        write.text(kMain, "Qth", ansi(combo_QTH->currentText()));
-        write.text(kMain, "Comments", ansi(combo_Comments->currentText()));
+        write.text(kMain, "Qth", ansiOf(combo_QTH->currentText()));
+        write.text(kMain, "Comments", ansiOf(combo_Comments->currentText()));
         write.text(kMain, "Pass", sealed(edt_Password->text()));
         write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
 

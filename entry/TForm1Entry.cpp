@@ -2,6 +2,7 @@
 // button. The rules themselves are pure (entry/FieldRules.h); these handlers read the
 // widgets, ask the rules and apply colour, focus and history.
 #include "app/Desktop.h"
+#include "app/AnsiQString.h"
 #include "app/TForm1.h"
 #include "entry/AppliedContact.h"
 #include "entry/FieldRules.h"
@@ -18,10 +19,6 @@ using entry::FieldColour;
 namespace {
 
 constexpr char16_t kEnter = 13;
-
-std::string ansiOf(const QString& s) { return text::toAnsi(s.toStdU16String()); }
-
-std::u16string trimmedOf(const QString& s) { return text::trim(std::u16string_view(s.toStdU16String())); }
 
 } // namespace
 
@@ -184,7 +181,7 @@ void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
         return;
     appliedFromLog = false;
     const QString freq = combo_Freq->currentText();
-    if (combo_MODE->currentIndex() == 2 && !trimmedOf(freq).empty() &&
+    if (combo_MODE->currentIndex() == 2 && !isBlank(freq) &&
         !entry::hasTenthKhzDigit(ansiOf(freq))) {
         setFieldColour(combo_Freq, FieldColour::Attention);
         desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
@@ -231,7 +228,7 @@ void TForm1::edt_PasswordKeyPress(QObject* /*Sender*/, QChar& Key)
 
 void TForm1::edt_PasswordChange(QObject* /*Sender*/)
 {
-    if (trimmedOf(edt_Password->text()).empty())
+    if (isBlank(edt_Password->text()))
         setFieldColour(edt_Password, FieldColour::Attention);
 }
 

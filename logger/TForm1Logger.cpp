@@ -1,6 +1,7 @@
 // TForm1's logger link: the Hamlog button fills the reference list from the logger's windows;
 // a picked contact is written into the entry panel and checked by the fields' own rules.
 #include "app/Desktop.h"
+#include "app/AnsiQString.h"
 #include "app/TForm1.h"
 #include "entry/AppliedContact.h"
 #include "logger/Exchange.h"
@@ -22,13 +23,6 @@
 #include <QTreeWidget>
 
 using entry::FieldColour;
-
-namespace {
-
-QString wide(const std::string& ansi) { return QString::fromStdU16String(text::fromAnsi(ansi)); }
-std::string ansi(const QString& s) { return text::toAnsi(s.toStdU16String()); }
-
-} // namespace
 
 std::unique_ptr<logger::LoggerTransport> TForm1::makeLoggerTransport()
 {
@@ -71,9 +65,9 @@ void TForm1::Button4Click(QObject* /*Sender*/)
     QTreeWidget* list = form2_->ListView1;
     list->clear();
     for (const logger::ReferenceRow& row : result.rows) {
-        QStringList columns{wide(row.caption)};
+        QStringList columns{qStringOfAnsi(row.caption)};
         for (const std::string& field : row.fields)
-            columns << wide(field);
+            columns << qStringOfAnsi(field);
         list->addTopLevelItem(new QTreeWidgetItem(columns));
     }
     if (list->topLevelItemCount() > 0)
@@ -87,16 +81,16 @@ void TForm1::applyLoggedContact(TForm2& form)
     if (selected >= 0) {
         const QTreeWidgetItem* item = form.ListView1->topLevelItem(selected);
         logger::ReferenceRow row;
-        row.caption = ansi(item->text(0));
+        row.caption = ansiOf(item->text(0));
         for (std::size_t i = 0; i < row.fields.size(); ++i)
-            row.fields[i] = ansi(item->text(int(i) + 1));
+            row.fields[i] = ansiOf(item->text(int(i) + 1));
         const auto choice = radio_Rmk1->isChecked()   ? logger::RemarksChoice::remarks1
                             : radio_Rmk2->isChecked() ? logger::RemarksChoice::remarks2
                                                       : logger::RemarksChoice::none;
         const logger::ContactEntry entry = logger::entryFromContact(row, choice);
 
-        combo_CALL->setEditText(wide(entry.call));
-        combo_Freq->setEditText(wide(entry.khzText));
+        combo_CALL->setEditText(qStringOfAnsi(entry.call));
+        combo_Freq->setEditText(qStringOfAnsi(entry.khzText));
         std::vector<std::u16string> modes;
         for (int i = 0; i < combo_MODE->count(); ++i)
             modes.push_back(combo_MODE->itemText(i).toStdU16String());
@@ -107,8 +101,8 @@ void TForm1::applyLoggedContact(TForm2& form)
         appliedFromLog = true;
         loggedFreqText = entry.loggedFreq;
         loggedModeText = entry.loggedMode;
-        combo_QTH->setEditText(wide(entry.derivation.qth));
-        combo_Comments->setEditText(wide(entry.derivation.comment));
+        combo_QTH->setEditText(qStringOfAnsi(entry.derivation.qth));
+        combo_Comments->setEditText(qStringOfAnsi(entry.derivation.comment));
         outcome = entry.derivation.outcome;
     }
 
@@ -125,7 +119,7 @@ void TForm1::applyLoggedContact(TForm2& form)
     combo_QTHKeyPress(combo_QTH, key);
     combo_CommentsKeyPress(combo_Comments, key);
 
-    const std::string comment = ansi(combo_Comments->currentText());
+    const std::string comment = ansiOf(combo_Comments->currentText());
     if (comment.empty())
         setFieldColour(combo_Comments, FieldColour::Attention);
     if (logger::qthAndCommentNeedAttention(outcome, comment)) {
@@ -133,7 +127,7 @@ void TForm1::applyLoggedContact(TForm2& form)
         setFieldColour(combo_QTH, FieldColour::Attention);
     }
 
-    if (!text::trim(std::u16string_view(edt_Password->text().toStdU16String())).empty()) {
+    if (!isBlank(edt_Password->text())) {
         edt_PasswordKeyPress(edt_Password, key);
         Button1Click(nullptr);
     }

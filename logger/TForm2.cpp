@@ -1,6 +1,7 @@
 #include "logger/TForm2.h"
 
 #include "app/TForm1.h"
+#include "app/AnsiQString.h"
 #include "logger/ReferenceColumns.h"
 #include "text/AnsiText.h"
 
@@ -45,7 +46,7 @@ void TForm2::FormCreate()
 {
     QStringList captions;
     for (const auto& column : logger::referenceColumns)
-        captions << QString::fromStdU16String(text::fromAnsi(column.caption));
+        captions << qStringOfAnsi(column.caption);
     ListView1->setColumnCount(captions.size());
     ListView1->setHeaderLabels(captions);
     for (int i = 0; i < int(logger::referenceColumns.size()); ++i)

@@ -1,6 +1,7 @@
 // TForm1's posting-site handlers: the posting, search, stop and back buttons, and the browser
 // pane's events, with the page rewriting after each load.
 #include "app/Desktop.h"
+#include "app/AnsiQString.h"
 #include "app/TForm1.h"
 #include "entry/AppliedContact.h"
 #include "entry/FieldRules.h"
@@ -20,8 +21,6 @@
 using entry::FieldColour;
 
 namespace {
-
-std::string ansiOf(const QString& s) { return text::toAnsi(s.toStdU16String()); }
 
 std::vector<std::string> commandLine()
 {
@@ -73,7 +72,7 @@ void TForm1::Button1Click(QObject* /*Sender*/)
     } else {
         const QString freq = combo_Freq->currentText();
         if (combo_MODE->currentIndex() == 2 &&
-            !text::trim(std::u16string_view(freq.toStdU16String())).empty() &&
+            !isBlank(freq) &&
             !entry::hasTenthKhzDigit(ansiOf(freq)))
             longAdvice();
     }
@@ -147,7 +146,7 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         self->Button6->setEnabled(result.backEnabled);
         site::dumpPage(2, result.text, folder, args);
         if (result.writeBack)
-            self->CppWebBrowser1->writeBody(QString::fromStdU16String(text::fromAnsi(result.text)),
+            self->CppWebBrowser1->writeBody(qStringOfAnsi(result.text),
                                             token);
     });
 }
