@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 BUILD_PACKAGES=(
-  cmake ninja-build g++ pkg-config
+  cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
   libsecret-1-dev libsodium-dev
 )
@@ -12,6 +12,7 @@ RUN_PACKAGES=(
 )
 TEST_PACKAGES=(
   libgtest-dev googletest libgmock-dev libbenchmark-dev imagemagick util-linux
+  openbox xdotool
 )
 
 as_root() {
