@@ -238,9 +238,11 @@ long readLong(std::string_view s)
         static_cast<unsigned long long>(LONG_MAX) + (negative ? 1u : 0u);
     unsigned long long value = 0;
     for (; i < s.size() && isDigit(s[i]); ++i) {
-        value = value * 10 + static_cast<unsigned>(s[i] - '0');
-        if (value > limit)
+        const unsigned digit = static_cast<unsigned>(s[i] - '0');
+        // Checked before multiplying: twenty digits would wrap the 64-bit value.
+        if (value > (limit - digit) / 10)
             return negative ? LONG_MIN : LONG_MAX;
+        value = value * 10 + digit;
     }
     if (negative)
         return value == limit ? LONG_MIN : -static_cast<long>(value);

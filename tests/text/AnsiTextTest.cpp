@@ -4,6 +4,8 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 using namespace text;
 
@@ -138,4 +140,16 @@ TEST(NumberReaders, StrtolBase10)
     };
     for (const auto& c : cases)
         EXPECT_EQ(readLong(c.text), c.expected) << c.text;
+
+    // Around and far past the limits, against the C library itself.
+    const std::string max = std::to_string(LONG_MAX);
+    const std::string min = std::to_string(LONG_MIN);
+    const std::string overflows[] = {
+        max, min, "0" + max, max.substr(0, max.size() - 1) + "8", "-" + max.substr(0, max.size() - 1) + "9",
+        "18446744073709551621", "-18446744073709551621", "18446744073709551616",
+        "36893488147419103237", "1" + std::string(40, '0') + "5", "-" + std::string(60, '9'),
+        " +18446744073709551621x",
+    };
+    for (const std::string& text : overflows)
+        EXPECT_EQ(readLong(text), std::strtol(text.c_str(), nullptr, 10)) << text;
 }
