@@ -25,6 +25,34 @@ std::size_t findLast(std::string_view region, std::string_view pattern)
     return last;
 }
 
+bool isAsciiAlnum(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Byte length of the character reference ("&amp;", "&#61;", "&#x3D;") that starts at `pos`,
+// or 0 when none does. The page holds the password escaped, and one reference stands for one
+// character of it.
+std::size_t referenceLength(std::string_view s, std::size_t pos)
+{
+    if (pos >= s.size() || s[pos] != '&')
+        return 0;
+    std::size_t i = pos + 1;
+    if (i < s.size() && s[i] == '#') {
+        ++i;
+        if (i < s.size() && (s[i] == 'x' || s[i] == 'X'))
+            ++i;
+    } else if (i >= s.size() || !((s[i] >= 'A' && s[i] <= 'Z') || (s[i] >= 'a' && s[i] <= 'z'))) {
+        return 0;
+    }
+    const std::size_t digits = i;
+    while (i < s.size() && isAsciiAlnum(s[i]))
+        ++i;
+    if (i == digits || i >= s.size() || s[i] != ';')
+        return 0;
+    return i + 1 - pos;
+}
+
 } // namespace
 
 bool dumpSwitchGiven(const std::vector<std::string>& args)
@@ -60,8 +88,11 @@ std::string maskPassword(std::string_view ansiPage)
         } else {
             const std::size_t valueStart = done + open + valueOpen.size();
             out.append(ansiPage.substr(done, valueStart - done));
-            for (std::size_t pos = valueStart; pos < name; pos += text::charLength(ansiPage, pos))
+            for (std::size_t pos = valueStart; pos < name;) {
+                const std::size_t reference = referenceLength(ansiPage.substr(0, name), pos);
+                pos += reference > 0 ? reference : text::charLength(ansiPage, pos);
                 out.push_back('*');
+            }
         }
         out.append(passwordName);
         done = name + passwordName.size();

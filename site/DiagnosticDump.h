@@ -16,7 +16,9 @@ bool dumpSwitchGiven(const std::vector<std::string>& args);
 
 // The page text with every character of the password value replaced by "*": wherever the
 // text holds "\" name=txt_Password", the characters between it and the nearest "value=\""
-// before it (and behind the previous such occurrence) become one "*" each.
+// before it (and behind the previous such occurrence) become one "*" each. A character
+// reference there ("&amp;", "&#61;") is one escaped character of the password and gives one
+// "*", so the mask is as long as the password.
 std::string maskPassword(std::string_view ansiPage);
 
 // Writes the masked page text for `stage` (1 or 2) to programDir/MarlwickDbg_<stage>.txt,

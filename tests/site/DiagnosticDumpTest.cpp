@@ -101,6 +101,10 @@ TEST(MaskPassword, EachCharacterBecomesOneStar)
         {"never reaches back across an earlier password field",
          "<i value=\"a\" name=txt_Password>\" name=txt_Password",
          "<i value=\"*\" name=txt_Password>\" name=txt_Password"},
+        {"escaped characters count once", "<i value=\"a&amp;b&quot;&lt;&gt;&#61;&#x3D;\" name=txt_Password>",
+         "<i value=\"********\" name=txt_Password>"},
+        {"ampersand that starts no reference", "<i value=\"a&b&;&#;&\" name=txt_Password>",
+         "<i value=\"*********\" name=txt_Password>"},
         {"no password field", A(u"<p>レポート</p>"), A(u"<p>レポート</p>")},
         {"empty page", "", ""},
     };
@@ -119,6 +123,20 @@ TEST(MaskPassword, RewrittenReportPageHidesThePassword)
     EXPECT_EQ(site::maskPassword(r.text),
               A(u"レポートの書き込み") + "<input type=password value=\"****\" name=txt_Password "
                                          "style=background:yellow size=8>");
+}
+
+TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
+{
+    const std::u16string passwords[] = {u"a&b", u"p=\"w\"", u"<&amp;>*", u"東&京"};
+    for (const std::u16string& password : passwords) {
+        site::EntrySnapshot e;
+        e.password = password;
+        const auto r = site::rewritePage(
+            A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>", e);
+        const std::string masked = site::maskPassword(r.text);
+        const std::string stars = "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";
+        EXPECT_NE(masked.find(stars), std::string::npos) << masked;
+    }
 }
 
 TEST_F(DumpPage, WritesTheMaskedBytesExactly)
