@@ -3,9 +3,13 @@
 on-air pages of the posting site, in Shift_JIS and ASP.NET-style markup.
 
     demo_site.py --port 0 --password SECRET [--state-file reports.json] [--verbose]
+                 [--pad-kb N] [--timing]
 
-The first line on stdout is "PORT <n>" with the port actually bound. Python 3 standard
-library only.
+The first line on stdout is "PORT <n>" with the port actually bound. For benchmarks,
+--pad-kb fills the submit page with recent reports to about N KB, and --timing has each
+submit page report its load event and the moment its call-sign field is filled: the server
+prints "TIMING <page> load|filled <ms>", counted on its own clock from the page's request.
+Python 3 standard library only.
 """
 
 import argparse
@@ -20,8 +24,9 @@ import time
 import urllib.parse
 
 sys.dont_write_bytecode = True  # keep the source folder clean when run from it
-from site_pages import (MODE_ITEMS, STYLE_ITEMS, render_help_page, render_onair_page,
-                        render_search_page, render_submit_page)  # noqa: E402
+from site_pages import (MODE_ITEMS, STYLE_ITEMS, padding_reports, render_help_page,  # noqa: E402
+                        render_onair_page, render_search_page, render_submit_page,
+                        timing_script)
 
 # Browsers read a page labelled shift_jis as Windows-31J, which Python calls cp932.
 ENCODING = "cp932"
@@ -161,10 +166,14 @@ class ReportStore:
 class DemoSiteServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port, password, store, verbose=False):
+    def __init__(self, port, password, store, verbose=False, pad_kb=0, timing=False):
         self.password = password
         self.store = store
         self.verbose = verbose
+        self.padding = padding_reports(pad_kb * 1024) if pad_kb > 0 else []
+        self.timing = timing
+        self.timing_lock = threading.Lock()
+        self.requested = {}  # page id -> monotonic time of its request
         super().__init__(("127.0.0.1", port), DemoSiteHandler)
 
     def handle_error(self, request, client_address):
@@ -197,8 +206,18 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
         if path == "/":
             self._redirect(302, "/onair.aspx")
         elif path == "/submit.aspx":
+            started = time.monotonic()
             call, qth, cookies = self._reporter()
-            self._send_page(render_submit_page(call, qth), cookies=cookies)
+            head = ""
+            if self.server.timing:
+                with self.server.timing_lock:
+                    page_id = len(self.server.requested) + 1
+                    self.server.requested[page_id] = started
+                head = timing_script(page_id)
+            self._send_page(render_submit_page(call, qth, recent=self.server.padding, head=head),
+                            cookies=cookies)
+        elif path == "/__timing" and self.server.timing:
+            self._timing(parse_form(query))
         elif path == "/search.aspx":
             self._search(parse_form(query))
         elif path == "/onair.aspx":
@@ -311,6 +330,17 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
             return items[int(code)]
         return None
 
+    def _timing(self, fields):
+        now = time.monotonic()
+        page_id, event = fields.get("id", ""), fields.get("ev", "")
+        with self.server.timing_lock:
+            started = self.server.requested.get(int(page_id)) if page_id.isdigit() else None
+            if started is not None and event in ("load", "filled"):
+                print("TIMING %s %s %.1f" % (page_id, event, (now - started) * 1000), flush=True)
+        self.send_response(204)
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+
     def _search(self, fields):
         if "txt_CallSignTo" not in fields:
             self._send_page(render_search_page())
@@ -361,6 +391,10 @@ def parse_args(argv):
     parser.add_argument("--password", required=True, help="the demo site password")
     parser.add_argument("--state-file", help="JSON file that keeps the posted reports")
     parser.add_argument("--verbose", action="store_true", help="log each request on stderr")
+    parser.add_argument("--pad-kb", type=int, default=0,
+                        help="pad the submit page with recent reports to about this many KB")
+    parser.add_argument("--timing", action="store_true",
+                        help="submit pages report their load and fill times (benchmarks)")
     args = parser.parse_args(argv)
     if args.port is not None and args.port_option is not None and args.port != args.port_option:
         parser.error("two different ports given")
@@ -374,7 +408,8 @@ def main(argv=None):
     args = parse_args(argv)
     store = ReportStore(args.state_file)
     try:
-        server = DemoSiteServer(args.port, args.password, store, args.verbose)
+        server = DemoSiteServer(args.port, args.password, store, args.verbose,
+                                args.pad_kb, args.timing)
     except OSError as e:
         print("demo_site: cannot listen on 127.0.0.1:%d: %s" % (args.port, e), file=sys.stderr)
         return 1

@@ -54,14 +54,14 @@ table.list td, table.list th { border: 1px solid #8899bb; padding: 2px 6px; }
 </style>"""
 
 
-def page(title, body):
+def page(title, body, head=""):
     return """<!DOCTYPE html PUBLIC "-//W3C//DTD XHTML 1.0 Transitional//EN" \
 "http://www.w3.org/TR/xhtml1/DTD/xhtml1-transitional.dtd">
 <html xmlns="http://www.w3.org/1999/xhtml" lang="ja" xml:lang="ja">
 <head>
 <meta http-equiv="Content-Type" content="text/html; charset=shift_jis" />
 <title>Sorrel デモ - %s</title>
-%s
+%s%s
 </head>
 <body>
 <!-- サイト共通ヘッダー -->
@@ -75,7 +75,7 @@ def page(title, body):
 <div class="footer" style="margin-top: 12px; color: #666666;">Copyright (C) Sorrel demo. Marlwick の動作確認用サイトです。</div>
 </body>
 </html>
-""" % (esc(title), STYLESHEET, body)
+""" % (esc(title), STYLESHEET, head, body)
 
 
 def hidden_fields(viewstate, validation):
@@ -135,7 +135,7 @@ def message_block(messages, css):
 
 # The fields Marlwick fills carry no value and no style attribute of their own: its rewriting
 # inserts both behind the name, and a second attribute of the same name would be ignored.
-def render_submit_page(reporter_call, reporter_qth, messages=(), css="info"):
+def render_submit_page(reporter_call, reporter_qth, messages=(), css="info", recent=(), head=""):
     body = """<form name="form1" method="post" action="./submit.aspx" id="form1" autocomplete="off">
 %s
 %s
@@ -195,10 +195,12 @@ def render_submit_page(reporter_call, reporter_qth, messages=(), css="info"):
 </tr>
 </table>
 <!-- レポート入力フォーム (ここまで) -->
-</form>""" % (hidden_fields(VIEWSTATE, EVENTVALIDATION), FORM_SCRIPT,
+</form>
+%s""" % (hidden_fields(VIEWSTATE, EVENTVALIDATION), FORM_SCRIPT,
               message_block(messages, css), options(STYLE_ITEMS), options(MODE_ITEMS),
-              esc(reporter_call), esc(reporter_qth))
-    return page("レポートの書き込み", body)
+              esc(reporter_call), esc(reporter_qth),
+              report_table(recent, "") if recent else "")
+    return page("レポートの書き込み", body, head)
 
 
 def report_table(reports, empty_text):
@@ -260,3 +262,48 @@ def render_help_page():
 <p>DB検索ではコールサインの一部と「*」で検索できます。</p>
 <p><a href="javascript:window.close();">閉じる</a></p>"""
     return page("ヘルプ", body)
+
+
+def padding_reports(size):
+    """Made-up recent reports, as many as make the submit page about `size` bytes long (a
+    busy page lists hundreds below its form)."""
+    modes, styles = ("CW", "SSB", "FT8", "FM"), ("移動運用", "固定", "QRP", "モービル (/M)")
+    sample = _padding_report(0, modes, styles)
+    row = (len(report_table([sample] * 2, "").encode("cp932"))
+           - len(report_table([sample], "").encode("cp932")))
+    base = len(render_submit_page("JA1ZZZ", "東京都千代田区").encode("cp932"))
+    return [_padding_report(i, modes, styles) for i in range(max(0, (size - base) // row))]
+
+
+def _padding_report(i, modes, styles):
+    return {"time": "2026/12/%02d %02d:%02d:%02d" % (1 + i % 28, i % 24, i % 60, i * 7 % 60),
+            "call": "JA%dA%s/%d" % (i % 10, chr(65 + i % 26) * 2, i % 10),
+            "freq": "%d.%d" % (7001 + i % 90, i % 10), "mode": modes[i % len(modes)],
+            "style": styles[i % len(styles)], "qth": "東京都八王子市 高尾山 %d" % i,
+            "comment": "599 TNX FB QSO %d" % i, "reporter": "JR%dXYZ" % (i % 10),
+            "reporterQth": "神奈川県横浜市"}
+
+
+def timing_script(page_id):
+    """Reports the page's own load event, and the moment the call-sign field is first seen
+    filled, to the server (whose clock times both). Layout is forced first, so each moment
+    includes it."""
+    return """<script type="text/javascript">
+(function () {
+    var sent = false;
+    function beacon(ev) {
+        document.body && document.body.offsetHeight;
+        var r = new XMLHttpRequest();
+        r.open("GET", "/__timing?id=%d&ev=" + ev, true);
+        r.send();
+    }
+    function filled() {
+        var f = document.querySelector("input[name=txt_CallSignTo]");
+        return f && f.value !== "";
+    }
+    new MutationObserver(function () {
+        if (!sent && filled()) { sent = true; beacon("filled"); }
+    }).observe(document, {subtree: true, childList: true, attributes: true});
+    window.addEventListener("load", function () { beacon("load"); });
+})();
+</script>""" % page_id

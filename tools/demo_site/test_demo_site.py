@@ -31,8 +31,8 @@ MODE_ITEMS = [
 class DemoSite:
     """One server process on a port of its own choosing."""
 
-    def __init__(self, state_file=None):
-        cmd = [sys.executable, SERVER, "--port", "0", "--password", PASSWORD]
+    def __init__(self, state_file=None, extra=()):
+        cmd = [sys.executable, SERVER, "--port", "0", "--password", PASSWORD] + list(extra)
         if state_file:
             cmd += ["--state-file", state_file]
         self.proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
@@ -461,6 +461,33 @@ class StateFileTest(unittest.TestCase):
             self.assertEqual(len(broken), 1)
             with open(broken[0], encoding="utf-8") as f:
                 self.assertIn("JA1OLD", f.read())
+
+
+class BenchmarkOptionTest(unittest.TestCase):
+    def test_padded_page_with_timing_is_still_one_report_page(self):
+        site = DemoSite(extra=["--pad-kb", "80", "--timing"])
+        try:
+            text = site.get_text("/submit.aspx")
+            self.assertTrue(78 * 1024 < len(text.encode("cp932")) < 90 * 1024)
+            body = LegacySerializer(text).text
+            self.assertEqual(page_kind(body), "report")
+            self.assertGreater(body.count("<td class=mode>CW</td>"), 50)
+            self.assertEqual(body.count("name=txt_CallSignTo"), 1)
+            self.assertIn("/__timing?id=1&ev=", text)
+            self.assertEqual(site.request("GET", "/__timing?id=1&ev=load")[0], 204)
+            ready, _, _ = select.select([site.proc.stdout], [], [], 10)
+            self.assertTrue(ready)
+            self.assertRegex(site.proc.stdout.readline().decode("ascii"), r"^TIMING 1 load \d+\.\d$")
+            # Unknown pages and events are answered and not reported.
+            self.assertEqual(site.request("GET", "/__timing?id=99&ev=load")[0], 204)
+        finally:
+            site.stop()
+        plain = DemoSite()
+        try:
+            self.assertEqual(plain.request("GET", "/__timing?id=1&ev=load")[0], 404)
+            self.assertNotIn("__timing", plain.get_text("/submit.aspx"))
+        finally:
+            plain.stop()
 
 
 if __name__ == "__main__":
