@@ -3,33 +3,11 @@
 #include "text/AnsiText.h"
 
 #include <cstdint>
+#include <iterator>
 #include <vector>
 
 namespace app {
 namespace {
-
-enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
-
-// One line of the file as it stands on disk (in the file's encoding), so that lines nobody
-// writes to are saved byte for byte.
-struct Line {
-    std::string raw;   // without its line break
-    std::string brk;   // the break as found; empty only for a last line without one
-    std::string view;  // code page 932 text of the line, cut at a NUL
-};
-
-struct Document {
-    Encoding encoding = Encoding::Ansi;
-    std::string bom;
-    std::vector<Line> lines;
-};
-
-struct Entry {
-    enum Kind { Blank, Section, Key } kind = Blank;
-    std::string name;
-    bool hasValue = false;
-    std::string value;
-};
 
 // Wine's PROFILE_isspace: the C white space plus ^Z, which DOS editors left at the end.
 bool isProfileSpace(unsigned char c)
@@ -87,6 +65,15 @@ std::size_t lastCloseBracket(std::string_view s)
     return found;
 }
 
+struct Entry {
+    bool isSection = false;
+    bool isKey = false;
+    std::string_view name;
+    bool hasValue = false;
+    std::string_view value;
+};
+
+// What a line's code page 932 text is: blank, a section, or a key with or without a value.
 Entry classify(std::string_view view)
 {
     Entry entry;
@@ -96,20 +83,20 @@ Entry classify(std::string_view view)
     if (line.front() == '[') {
         const std::size_t close = lastCloseBracket(line);
         if (close != std::string_view::npos) {
-            entry.kind = Entry::Section;
-            entry.name = std::string(trimSpace(line.substr(1, close - 1)));
+            entry.isSection = true;
+            entry.name = trimSpace(line.substr(1, close - 1));
             return entry;
         }
     }
-    entry.kind = Entry::Key;
+    entry.isKey = true;
     // "=" (0x3D) is never a trail byte, so the first byte found is the first character.
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) {
-        entry.name = std::string(line);
+        entry.name = line;
     } else {
-        entry.name = std::string(trimSpace(line.substr(0, eq)));
+        entry.name = trimSpace(line.substr(0, eq));
         entry.hasValue = true;
-        entry.value = std::string(trimSpace(line.substr(eq + 1)));
+        entry.value = trimSpace(line.substr(eq + 1));
     }
     return entry;
 }
@@ -216,6 +203,13 @@ std::string utf16ToBytes(std::u16string_view s, bool bigEndian)
     return out;
 }
 
+using Encoding = ProfileDocument::Encoding;
+
+bool isWide(Encoding encoding)
+{
+    return encoding == Encoding::Utf16Le || encoding == Encoding::Utf16Be;
+}
+
 std::string toView(std::string_view raw, Encoding encoding)
 {
     std::string view;
@@ -242,111 +236,6 @@ std::string fromView(std::string_view ansi, Encoding encoding)
     return std::string(ansi);
 }
 
-Document parse(std::string_view content)
-{
-    Document doc;
-    if (content.substr(0, 3) == "\xEF\xBB\xBF") {
-        doc.encoding = Encoding::Utf8;
-    } else if (content.substr(0, 2) == "\xFF\xFE") {
-        doc.encoding = Encoding::Utf16Le;
-    } else if (content.substr(0, 2) == "\xFE\xFF") {
-        doc.encoding = Encoding::Utf16Be;
-    }
-    doc.bom = std::string(content.substr(0, doc.encoding == Encoding::Utf8 ? 3
-                                            : doc.encoding == Encoding::Ansi ? 0
-                                                                             : 2));
-    const std::string_view body = content.substr(doc.bom.size());
-
-    const bool wide = doc.encoding == Encoding::Utf16Le || doc.encoding == Encoding::Utf16Be;
-    const std::size_t unit = wide ? 2 : 1;
-    // The code of the unit at `i`: a byte, or a UTF-16 code unit.
-    auto codeAt = [&](std::size_t i) -> unsigned {
-        if (!wide)
-            return static_cast<unsigned char>(body[i]);
-        const unsigned a = static_cast<unsigned char>(body[i]);
-        const unsigned b = static_cast<unsigned char>(body[i + 1]);
-        return doc.encoding == Encoding::Utf16Be ? (a << 8) | b : (b << 8) | a;
-    };
-
-    std::size_t start = 0;
-    std::size_t i = 0;
-    while (i + unit <= body.size()) {
-        const unsigned c = codeAt(i);
-        if (c != '\r' && c != '\n') {
-            i += unit;
-            continue;
-        }
-        std::size_t end = i + unit;
-        if (c == '\r' && end + unit <= body.size() && codeAt(end) == '\n')
-            end += unit;
-        Line line;
-        line.raw = std::string(body.substr(start, i - start));
-        line.brk = std::string(body.substr(i, end - i));
-        doc.lines.push_back(std::move(line));
-        start = i = end;
-    }
-    if (start < body.size()) {
-        Line line;
-        line.raw = std::string(body.substr(start));
-        doc.lines.push_back(std::move(line));
-    }
-    for (Line& line : doc.lines)
-        line.view = toView(line.raw, doc.encoding);
-    return doc;
-}
-
-std::string serialize(const Document& doc)
-{
-    std::string out = doc.bom;
-    for (const Line& line : doc.lines) {
-        out += line.raw;
-        out += line.brk;
-    }
-    return out;
-}
-
-// Where a key lives, or would go.
-struct Place {
-    bool sectionFound = false;
-    std::size_t keyLine = std::string::npos;
-    std::string keyName;          // the key's name as the file spells it
-    std::size_t insertAt = 0;     // where a new key of the section goes
-};
-
-// The first section named `section` (the lines before any section form the one named ""),
-// and in it the first key named `key`.
-Place locate(const Document& doc, std::string_view section, std::string_view key,
-             Entry* found = nullptr)
-{
-    Place place;
-    bool inTarget = sameName(section, "");
-    place.sectionFound = inTarget;
-    place.insertAt = 0;
-    for (std::size_t i = 0; i < doc.lines.size(); ++i) {
-        Entry entry = classify(doc.lines[i].view);
-        if (entry.kind == Entry::Section) {
-            if (inTarget)
-                break;
-            if (!place.sectionFound && sameName(entry.name, section)) {
-                inTarget = place.sectionFound = true;
-                place.insertAt = i + 1;
-            }
-            continue;
-        }
-        if (!inTarget || entry.kind == Entry::Blank)
-            continue;
-        place.insertAt = i + 1;
-        if (entry.kind == Entry::Key && place.keyLine == std::string::npos
-            && sameName(entry.name, key)) {
-            place.keyLine = i;
-            place.keyName = entry.name;
-            if (found)
-                *found = std::move(entry);
-        }
-    }
-    return place;
-}
-
 std::string_view stripQuotes(std::string_view v)
 {
     if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
@@ -359,21 +248,213 @@ bool hasLineBreakOrNul(std::string_view s)
     return s.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos;
 }
 
-} // namespace
-
-std::string readProfileString(std::string_view content, std::string_view section,
-                              std::string_view key, std::string_view defaultValue)
+// Windows' own treatment of a default: trailing spaces go, the first character stays, and
+// one pair of enclosing quotes goes.
+std::string defaultAsRead(std::string_view defaultValue)
 {
-    const Document doc = parse(content);
-    Entry entry;
-    const Place place = locate(doc, trimSpace(section), trimSpace(key), &entry);
-    if (place.keyLine != std::string::npos && entry.hasValue)
-        return std::string(stripQuotes(entry.value));
-    // Windows' own treatment of the default: trailing spaces go, the first character stays.
     std::size_t n = defaultValue.size();
     while (n > 1 && defaultValue[n - 1] == ' ')
         --n;
     return std::string(stripQuotes(defaultValue.substr(0, n)));
+}
+
+} // namespace
+
+ProfileDocument::ProfileDocument(std::string_view content)
+{
+    if (content.substr(0, 3) == "\xEF\xBB\xBF")
+        encoding_ = Encoding::Utf8;
+    else if (content.substr(0, 2) == "\xFF\xFE")
+        encoding_ = Encoding::Utf16Le;
+    else if (content.substr(0, 2) == "\xFE\xFF")
+        encoding_ = Encoding::Utf16Be;
+    bom_ = std::string(content.substr(0, encoding_ == Encoding::Utf8   ? 3
+                                         : encoding_ == Encoding::Ansi ? 0
+                                                                       : 2));
+    std::string_view body = content.substr(bom_.size());
+
+    const bool wide = isWide(encoding_);
+    const std::size_t unit = wide ? 2 : 1;
+    // A stray last byte of a UTF-16 file is no character; kept, it would shift every unit
+    // written behind it by one byte.
+    if (wide && body.size() % 2 != 0)
+        body.remove_suffix(1);
+    // The code of the unit at `i`: a byte, or a UTF-16 code unit.
+    auto codeAt = [&](std::size_t i) -> unsigned {
+        if (!wide)
+            return static_cast<unsigned char>(body[i]);
+        const unsigned a = static_cast<unsigned char>(body[i]);
+        const unsigned b = static_cast<unsigned char>(body[i + 1]);
+        return encoding_ == Encoding::Utf16Be ? (a << 8) | b : (b << 8) | a;
+    };
+
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < body.size()) {
+        const unsigned c = codeAt(i);
+        if (c != '\r' && c != '\n') {
+            i += unit;
+            continue;
+        }
+        std::size_t end = i + unit;
+        if (c == '\r' && end < body.size() && codeAt(end) == '\n')
+            end += unit;
+        Line line;
+        line.brk = std::string(body.substr(i, end - i));
+        setRaw(line, std::string(body.substr(start, i - start)));
+        lines_.push_back(std::move(line));
+        start = i = end;
+    }
+    if (start < body.size()) {
+        Line line;
+        setRaw(line, std::string(body.substr(start)));
+        lines_.push_back(std::move(line));
+    }
+}
+
+std::string_view ProfileDocument::viewOf(const Line& line)
+{
+    return line.viewIsRaw ? std::string_view(line.raw) : std::string_view(line.view);
+}
+
+void ProfileDocument::setRaw(Line& line, std::string raw) const
+{
+    line.raw = std::move(raw);
+    // A code page 932 line without a NUL is its own text: no second copy of a large value.
+    line.viewIsRaw = encoding_ == Encoding::Ansi && line.raw.find('\0') == std::string::npos;
+    line.view = line.viewIsRaw ? std::string() : toView(line.raw, encoding_);
+    const Entry entry = classify(viewOf(line));
+    line.kind = entry.isSection ? Kind::Section : entry.isKey ? Kind::Key : Kind::Blank;
+    line.name = std::string(entry.name);
+}
+
+// The first section named `section` (the lines before any section form the one named ""),
+// and in it the first key named `key`.
+ProfileDocument::Place ProfileDocument::locate(std::string_view section,
+                                               std::string_view key) const
+{
+    Place place;
+    bool inTarget = sameName(section, "");
+    place.sectionFound = inTarget;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        const Line& line = lines_[i];
+        if (line.kind == Kind::Section) {
+            if (inTarget)
+                break;
+            if (!place.sectionFound && sameName(line.name, section)) {
+                inTarget = place.sectionFound = true;
+                place.insertAt = i + 1;
+            }
+            continue;
+        }
+        if (!inTarget || line.kind == Kind::Blank)
+            continue;
+        place.insertAt = i + 1;
+        if (place.keyLine == std::string::npos && sameName(line.name, key))
+            place.keyLine = i;
+    }
+    return place;
+}
+
+std::string ProfileDocument::readString(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const
+{
+    const Place place = locate(trimSpace(section), trimSpace(key));
+    if (place.keyLine != std::string::npos) {
+        const Entry entry = classify(viewOf(lines_[place.keyLine]));
+        if (entry.hasValue)
+            return std::string(stripQuotes(entry.value));
+    }
+    return defaultAsRead(defaultValue);
+}
+
+long ProfileDocument::readInt(std::string_view section, std::string_view key,
+                              long defaultValue) const
+{
+    // A missing key reads as "", which is no number either.
+    return readProfileNumber(readString(section, key, ""), defaultValue);
+}
+
+void ProfileDocument::toCodePage()
+{
+    for (Line& line : lines_) {
+        // The text without the NUL cut, so bytes behind a NUL are kept as they are elsewhere.
+        std::string ansi = text::toAnsi(utf8ToUtf16(line.raw));
+        line.view.clear();
+        line.raw = std::move(ansi);
+        line.viewIsRaw = line.raw.find('\0') == std::string::npos;
+        if (!line.viewIsRaw)
+            line.view = line.raw.substr(0, line.raw.find('\0'));
+    }
+    encoding_ = Encoding::Ansi;
+    bom_.clear();
+}
+
+bool ProfileDocument::writeString(std::string_view section, std::string_view key,
+                                  std::string_view value)
+{
+    section = trimSpace(section);
+    key = trimSpace(key);
+    if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || key.empty()
+        || key.find('=') != std::string_view::npos || key.front() == '[')
+        return false;
+
+    std::string safeValue(value);
+    for (char& c : safeValue) {
+        if (c == '\r' || c == '\n' || c == '\0')
+            c = ' ';
+    }
+
+    if (encoding_ == Encoding::Utf8)
+        toCodePage();
+
+    const Place place = locate(section, key);
+    const std::string crlf = fromView("\r\n", encoding_);
+    if (place.keyLine != std::string::npos) {
+        Line& line = lines_[place.keyLine];
+        const std::string name = line.name; // as the file spells it
+        setRaw(line, fromView(name + "=" + safeValue, encoding_));
+        return true;
+    }
+    std::vector<Line> added;
+    std::size_t at = place.insertAt;
+    auto addLine = [&](const std::string& ansi) {
+        Line line;
+        line.brk = crlf;
+        setRaw(line, fromView(ansi, encoding_));
+        added.push_back(std::move(line));
+    };
+    if (!place.sectionFound) {
+        at = lines_.size();
+        addLine("[" + std::string(section) + "]");
+    }
+    addLine(std::string(key) + "=" + safeValue);
+    if (at > 0 && lines_[at - 1].brk.empty())
+        lines_[at - 1].brk = crlf;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
+                  std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    return true;
+}
+
+std::string ProfileDocument::bytes() const
+{
+    std::size_t size = bom_.size();
+    for (const Line& line : lines_)
+        size += line.raw.size() + line.brk.size();
+    std::string out;
+    out.reserve(size);
+    out += bom_;
+    for (const Line& line : lines_) {
+        out += line.raw;
+        out += line.brk;
+    }
+    return out;
+}
+
+std::string readProfileString(std::string_view content, std::string_view section,
+                              std::string_view key, std::string_view defaultValue)
+{
+    return ProfileDocument(content).readString(section, key, defaultValue);
 }
 
 long readProfileNumber(std::string_view value, long defaultValue)
@@ -426,45 +507,10 @@ long readProfileNumber(std::string_view value, long defaultValue)
 bool writeProfileString(std::string& content, std::string_view section, std::string_view key,
                         std::string_view value)
 {
-    section = trimSpace(section);
-    key = trimSpace(key);
-    if (hasLineBreakOrNul(section) || hasLineBreakOrNul(key) || key.empty()
-        || key.find('=') != std::string_view::npos || key.front() == '[')
+    ProfileDocument doc(content);
+    if (!doc.writeString(section, key, value))
         return false;
-
-    std::string safeValue(value);
-    for (char& c : safeValue) {
-        if (c == '\r' || c == '\n' || c == '\0')
-            c = ' ';
-    }
-
-    Document doc = parse(content);
-    const Place place = locate(doc, section, key);
-    const std::string crlf = fromView("\r\n", doc.encoding);
-    auto makeLine = [&](const std::string& ansi) {
-        Line line;
-        line.raw = fromView(ansi, doc.encoding);
-        line.brk = crlf;
-        return line;
-    };
-
-    if (place.keyLine != std::string::npos) {
-        doc.lines[place.keyLine].raw =
-            fromView(place.keyName + "=" + safeValue, doc.encoding);
-    } else {
-        std::vector<Line> added;
-        std::size_t at = place.insertAt;
-        if (!place.sectionFound) {
-            at = doc.lines.size();
-            added.push_back(makeLine("[" + std::string(section) + "]"));
-        }
-        added.push_back(makeLine(std::string(key) + "=" + safeValue));
-        if (at > 0 && doc.lines[at - 1].brk.empty())
-            doc.lines[at - 1].brk = crlf;
-        doc.lines.insert(doc.lines.begin() + static_cast<std::ptrdiff_t>(at), added.begin(),
-                         added.end());
-    }
-    content = serialize(doc);
+    content = doc.bytes();
     return true;
 }
 

@@ -22,10 +22,16 @@
 // - A value is read whole (Windows' 2047-character reader buffer does not apply) and ends at
 //   a NUL byte, as the C strings of the Windows functions do.
 // - A UTF-8 or UTF-16 (either byte order) byte-order mark makes the file that encoding; names
-//   and values still travel as code page 932 at this interface, and writes keep the file's
-//   encoding and mark. Without a mark the file is code page 932.
+//   and values still travel as code page 932 at this interface. Without a mark the file is
+//   code page 932. A UTF-16 file of odd length has lost its last byte's partner: that byte is
+//   no character and is dropped.
 //
 // Writing rules:
+// - A UTF-16 file stays UTF-16 with its mark, as Windows keeps it. Windows knows no UTF-8
+//   mark: it reads such a file as code page 932 (the mark then spoils the first line) and
+//   writes code page 932 into it. The first write therefore turns a UTF-8 file into code page
+//   932 as a whole, mark dropped, so that every stored value stays readable to both programs
+//   and the file never mixes two encodings (text the code page lacks becomes "?").
 // - An existing key (the first of its name in the first section of its name) is replaced in
 //   place, keeping the name as the file spells it. A new key goes after the last non-blank
 //   line of its section; a new section is appended at the end of the file. New lines end
@@ -36,13 +42,70 @@
 //   each such byte is written as a space instead.
 // - Each write persists the whole file: a temporary file in the same folder is written,
 //   flushed to the disk and renamed over the file, so a crash leaves either the old or the new
-//   file, never a torn one.
+//   file, never a torn one. Several keys can be persisted as one such write (writeStrings).
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
+
+// A profile file's bytes held in memory, read and changed key by key by the rules above.
+// Each change leaves the bytes that writeProfileString would leave; the text is parsed once,
+// so many keys of a large file cost one pass instead of one per key.
+class ProfileDocument {
+public:
+    // The text encoding, from the byte-order mark.
+    enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
+
+    ProfileDocument() = default;
+    explicit ProfileDocument(std::string_view content);
+
+    // As readProfileString / readProfileNumber on the current bytes.
+    std::string readString(std::string_view section, std::string_view key,
+                           std::string_view defaultValue) const;
+    long readInt(std::string_view section, std::string_view key, long defaultValue) const;
+
+    // As writeProfileString: false, and nothing changed, when the names are refused.
+    bool writeString(std::string_view section, std::string_view key, std::string_view value);
+
+    // The file's bytes as they now stand.
+    std::string bytes() const;
+
+private:
+    enum class Kind { Blank, Section, Key };
+    struct Line {
+        std::string raw;       // in the file's encoding, without its line break
+        std::string brk;       // the break as found; empty only for a last line without one
+        std::string view;      // code page 932 text cut at a NUL; unused when viewIsRaw
+        bool viewIsRaw = false;
+        Kind kind = Kind::Blank;
+        std::string name;      // of a section or key, trimmed
+    };
+    struct Place {
+        bool sectionFound = false;
+        std::size_t keyLine = std::string::npos;
+        std::size_t insertAt = 0;
+    };
+
+    static std::string_view viewOf(const Line& line);
+    void setRaw(Line& line, std::string raw) const;
+    Place locate(std::string_view section, std::string_view key) const;
+    void toCodePage();
+
+    Encoding encoding_ = Encoding::Ansi;
+    std::string bom_;
+    std::vector<Line> lines_;
+};
+
+// One key to set.
+struct ProfileWrite {
+    std::string section;
+    std::string key;
+    std::string value;
+};
 
 // The value of `key` in `section` of the profile text `content` (file bytes, byte-order mark
 // included), by the reading rules above; `defaultValue` when the key is missing or has no
@@ -91,6 +154,17 @@ public:
 
     // writeString of the decimal form of `value`.
     bool writeInt(std::string_view section, std::string_view key, long value);
+
+    // The writes in their order, each as writeString would make it, persisted as one write:
+    // the file is read once and replaced once, so a crash leaves the old file or the new one
+    // with every key, never a part of them. A write whose names are refused stops the batch
+    // there: the writes before it are persisted, the ones from it on are not, and the result
+    // is false. False as well, with the old file unchanged, for the failures of writeString.
+    bool writeStrings(const std::vector<ProfileWrite>& writes);
+
+    // The file as it is now, for many reads from one snapshot; empty when it is missing or
+    // cannot be read.
+    ProfileDocument load() const;
 
 private:
     bool staleTemporariesRemoved_ = false;

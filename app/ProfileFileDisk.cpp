@@ -177,24 +177,40 @@ bool persist(const fs::path& target, const std::string& content)
 
 ProfileFile::ProfileFile(std::filesystem::path path) : path_(std::move(path)) {}
 
+ProfileDocument ProfileFile::load() const
+{
+    std::string content;
+    loadFile(path_, content); // a missing or unreadable file reads as empty
+    return ProfileDocument(content);
+}
+
 std::string ProfileFile::readString(std::string_view section, std::string_view key,
                                     std::string_view defaultValue) const
 {
-    std::string content;
-    loadFile(path_, content);   // a missing or unreadable file reads as empty
-    return readProfileString(content, section, key, defaultValue);
+    return load().readString(section, key, defaultValue);
 }
 
 long ProfileFile::readInt(std::string_view section, std::string_view key,
                           long defaultValue) const
 {
-    // A missing key reads as "", which is no number either.
-    return readProfileNumber(readString(section, key, ""), defaultValue);
+    return load().readInt(section, key, defaultValue);
 }
 
 bool ProfileFile::writeString(std::string_view section, std::string_view key,
                               std::string_view value)
 {
+    return writeStrings({{std::string(section), std::string(key), std::string(value)}});
+}
+
+bool ProfileFile::writeInt(std::string_view section, std::string_view key, long value)
+{
+    return writeString(section, key, std::to_string(value));
+}
+
+bool ProfileFile::writeStrings(const std::vector<ProfileWrite>& writes)
+{
+    if (writes.empty())
+        return true;
     // A link is followed, so the file it names is changed and the link stays.
     fs::path target = path_;
     std::error_code ec;
@@ -206,20 +222,25 @@ bool ProfileFile::writeString(std::string_view section, std::string_view key,
     std::string content;
     if (loadFile(target, content) == Load::Failed)
         return false;
-    if (!writeProfileString(content, section, key, value))
+    ProfileDocument doc(content);
+    content.clear();
+    content.shrink_to_fit();
+    std::size_t applied = 0;
+    while (applied < writes.size()) {
+        const ProfileWrite& w = writes[applied];
+        if (!doc.writeString(w.section, w.key, w.value))
+            break;
+        ++applied;
+    }
+    if (applied == 0)
         return false;
-    if (!persist(target, content))
+    if (!persist(target, doc.bytes()))
         return false;
     if (!staleTemporariesRemoved_) {
         staleTemporariesRemoved_ = true;
         removeStaleTemporaries(target);
     }
-    return true;
-}
-
-bool ProfileFile::writeInt(std::string_view section, std::string_view key, long value)
-{
-    return writeString(section, key, std::to_string(value));
+    return applied == writes.size();
 }
 
 } // namespace app

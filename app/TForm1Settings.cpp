@@ -1,5 +1,6 @@
-// Loading and saving the settings file beside the program: every key in its order, each
-// written on its own; a key that cannot be written stops the save with the standard error box.
+// Loading and saving the settings file: every key in its order, read from one reading of the
+// file and written in one replacement of it; a file that cannot be written is named in the
+// standard error box and keeps its old values.
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/HistoryValue.h"
@@ -21,6 +22,7 @@
 #include <QRadioButton>
 
 #include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -32,24 +34,21 @@ const std::string kHamlog = "Hamlog";
 const std::string kLink = text::toAnsi(u"リンク");
 const std::string kNewWindow = text::toAnsi(u"新ウィンドウ許可");
 
-// A write that fails ends the save: the keys after it keep their old values.
-struct SaveStopped {};
-
+// The keys of one save, in their order; they reach the file in one write.
 class Writer {
 public:
-    explicit Writer(app::ProfileFile& file) : file_(file) {}
     void text(const std::string& section, const std::string& key, const std::string& value)
     {
-        if (!file_.writeString(section, key, value))
-            throw SaveStopped{};
+        writes_.push_back({section, key, value});
     }
     void number(const std::string& section, const std::string& key, long value)
     {
         text(section, key, std::to_string(value));
     }
+    const std::vector<app::ProfileWrite>& writes() const { return writes_; }
 
 private:
-    app::ProfileFile& file_;
+    std::vector<app::ProfileWrite> writes_;
 };
 
 void loadHistory(QComboBox* combo, const std::string& encoded)
@@ -78,9 +77,13 @@ void selectIndex(QComboBox* combo, long index)
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? int(index) : -1);
 }
 
+// Beside the program, or in the user's configuration folder when the program's folder is
+// closed to the user (an installed program).
 std::filesystem::path settingsFile()
 {
-    return app::settingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+    const std::filesystem::path program(QCoreApplication::applicationFilePath().toStdString());
+    return app::chooseSettingsPath(
+        program, app::userSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 }
 
 std::string sealed(const QString& password)
@@ -92,7 +95,8 @@ std::string sealed(const QString& password)
 
 void TForm1::loadSettings()
 {
-    const app::ProfileFile ini(settingsFile());
+    // One reading of the file serves every key.
+    const app::ProfileDocument ini = app::ProfileFile(settingsFile()).load();
 
     if (!desktop_.shiftAndCtrlHeld()) {
         const long top = ini.readInt(kWindow, "Top", 25);
@@ -143,8 +147,8 @@ void TForm1::loadSettings()
 void TForm1::saveSettings()
 {
     app::ProfileFile ini(settingsFile());
-    Writer write(ini);
-    try {
+    Writer write;
+    {
         const QRect outer = frameGeometry();
         write.number(kWindow, "Top", outer.top());
         write.number(kWindow, "Left", outer.left());
@@ -170,7 +174,9 @@ void TForm1::saveSettings()
 
         write.text(kHamlog, "Old_Version", oldVersionList);
         write.text(kLink, kNewWindow, newWindowPermission ? "Y" : "N");
-    } catch (const SaveStopped&) {
+    }
+    // A file that cannot be written keeps all its old values.
+    if (!app::makeSettingsFolder(ini.path()) || !ini.writeStrings(write.writes())) {
         MarlwickApplication::showError(
             QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(ini.path().string())));
     }

@@ -226,6 +226,26 @@ std::string checkFile(const std::string& bytes, const std::vector<Key>& keys, St
     }
 }
 
+// The child of the whole-save test: saves all keys as one write, the generations taking
+// turns, until it is killed. Reports as saveForever does.
+[[noreturn]] void saveWholeForever(const fs::path& file, const std::vector<Key>& keys, int report)
+{
+    ::alarm(20);
+    app::ProfileFile ini(file);
+    std::vector<app::ProfileWrite> saves[2];
+    for (int generation = 0; generation < 2; ++generation)
+        for (const Key& key : keys)
+            saves[generation].push_back({key.section, key.name, key.value[generation]});
+    if (::write(report, "R", 1) != 1)
+        ::_exit(3);
+    for (int generation = 0;; generation ^= 1) {
+        if (!ini.writeStrings(saves[generation]))
+            ::_exit(2);
+        if (generation == 0 && ::write(report, "W", 1) != 1)
+            ::_exit(3);
+    }
+}
+
 std::uint32_t chosenSeed()
 {
     if (const char* fixed = std::getenv("MARLWICK_KILL_SEED"))
@@ -375,6 +395,68 @@ TEST_P(KillWhileSavingTest, FileIsNeverTornAndEveryKeyIsOldOrNew)
     // The temporary files of killed saves hold whole copies of the settings: a completed save
     // clears them away.
     EXPECT_EQ(temporaryFiles(), 0u) << "a completed save must leave no temporary file behind";
+}
+
+// A save of all keys at once, killed anywhere, leaves the old file or the new one whole.
+TEST_P(KillWhileSavingTest, WholeSaveLeavesTheOldFileOrTheNew)
+{
+    const Case& c = GetParam();
+    const std::vector<Key> keys = savedKeys();
+    std::string whole[2];
+    for (int generation = 0; generation < 2; ++generation)
+        whole[generation] = expectedBytes(keys, std::vector<int>(keys.size(), generation));
+    ASSERT_NE(whole[0], whole[1]);
+
+    const std::uint32_t seed = chosenSeed();
+    std::cout << "[ seed     ] MARLWICK_KILL_SEED=" << seed << std::endl;
+    SCOPED_TRACE("MARLWICK_KILL_SEED=" + std::to_string(seed));
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<double> logDelay(0.0, std::log(c.maxDelayMicroseconds));
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(c.secondsAllowed);
+    bool firstWriteDone = false;
+    int seen[2] = {0, 0};
+    int round = 0;
+    for (; round < c.rounds && std::chrono::steady_clock::now() < deadline; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        int report[2];
+        ASSERT_EQ(::pipe2(report, O_CLOEXEC), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0) << "fork: " << errno;
+        if (child == 0) {
+            ::close(report[0]);
+            saveWholeForever(file_, keys, report[1]);
+        }
+        ::close(report[1]);
+        char ready = 0;
+        const bool started = ::read(report[0], &ready, 1) == 1 && ready == 'R';
+        std::this_thread::sleep_for(std::chrono::microseconds(
+            static_cast<long>(std::exp(logDelay(random)))));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        char byte = 0;
+        while (::read(report[0], &byte, 1) == 1)
+            firstWriteDone = firstWriteDone || byte == 'W';
+        ::close(report[0]);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+            << "the saving child ended by itself (a write failed), status " << status;
+
+        std::error_code ec;
+        if (!fs::exists(file_, ec)) {
+            ASSERT_FALSE(firstWriteDone) << "the file is gone after a completed save";
+            continue;
+        }
+        const std::string bytes = contents(file_);
+        ASSERT_TRUE(bytes == whole[0] || bytes == whole[1])
+            << "neither the old nor the new file (" << bytes.size() << " bytes)";
+        ++seen[bytes == whole[1]];
+    }
+    ASSERT_TRUE(firstWriteDone) << "no child got a save done; the delays are too short";
+    std::cout << "[ rounds   ] " << round << " kills; file left at the first generation " << seen[0]
+              << " times, at the second " << seen[1] << " times" << std::endl;
+    temporaryFiles(); // only the writer's own temporary names
 }
 
 INSTANTIATE_TEST_SUITE_P(Folders, KillWhileSavingTest, ::testing::ValuesIn(cases),

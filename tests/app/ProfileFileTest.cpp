@@ -10,6 +10,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <sched.h>
@@ -106,12 +107,44 @@ TEST_F(ProfileFileTest, EachCallSeesTheFileAsItIsNow)
     EXPECT_EQ(contents(file_), "; edited by hand\r\n[Main]\r\nQth=KYOTO\r\nComments=hi\r\n");
 }
 
+TEST_F(ProfileFileTest, ManyKeysInOneWrite)
+{
+    put(file_, "; mine\r\n[Main]\r\nCall=old\r\nUnknown=kept\r\n");
+    const std::vector<app::ProfileWrite> writes = {
+        {"Window", "Top", "5"}, {"Main", "Call", "JA1ABC"}, {"Main", "Qth", "TOKYO"},
+    };
+    std::string oneByOne = contents(file_);
+    for (const auto& w : writes)
+        ASSERT_TRUE(app::writeProfileString(oneByOne, w.section, w.key, w.value));
+
+    ProfileFile profile(file_);
+    ASSERT_TRUE(profile.writeStrings(writes));
+    EXPECT_EQ(contents(file_), oneByOne);
+    EXPECT_EQ(entriesInFolder(), 1u);
+    const app::ProfileDocument now = profile.load();
+    EXPECT_EQ(now.readString("main", "qth", ""), "TOKYO");
+    EXPECT_EQ(now.readInt("Window", "Top", 0), 5);
+
+    // A refused name ends the batch: what came before it is saved, nothing after it.
+    ASSERT_FALSE(profile.writeStrings({{"Main", "Call", "JA2XYZ"}, {"Main", "", "x"}, {"Main", "Qth", "OSAKA"}}));
+    EXPECT_EQ(profile.readString("Main", "Call", ""), "JA2XYZ");
+    EXPECT_EQ(profile.readString("Main", "Qth", ""), "TOKYO");
+    EXPECT_EQ(profile.readString("Main", "Unknown", ""), "kept");
+
+    // Nothing to write touches nothing.
+    const fs::path untouched = folder_ / "none.ini";
+    EXPECT_TRUE(ProfileFile(untouched).writeStrings({}));
+    EXPECT_FALSE(fs::exists(untouched));
+}
+
 TEST_F(ProfileFileTest, PathThatIsNotAFileFailsTheWrite)
 {
     fs::create_directory(file_);
     ProfileFile profile(file_);
     EXPECT_EQ(profile.readString("Main", "Call", "d"), "d");
     EXPECT_FALSE(profile.writeString("Main", "Call", "JA1ABC"));
+    EXPECT_FALSE(profile.writeStrings({{"Main", "Call", "JA1ABC"}, {"Main", "Qth", "TOKYO"}}));
+    EXPECT_TRUE(fs::is_directory(file_));
 
     ProfileFile inMissingFolder(folder_ / "no-such-folder" / "Marlwick.ini");
     EXPECT_FALSE(inMissingFolder.writeString("Main", "Call", "JA1ABC"));

@@ -8,6 +8,7 @@
 
 #include <string>
 
+using app::ProfileWrite;
 using app::readProfileNumber;
 using app::readProfileString;
 using app::writeProfileString;
@@ -188,15 +189,84 @@ TEST(ProfileWrite, ChangesOnlyWhatItWrites)
          "[" + linkSection + "]\r\n" + newWindow + "=Y\r\n"},
         {"LF file keeps its breaks, new line has CR LF", "[A]\nk=1\n", "A", "n", "2",
          "[A]\nk=1\nn=2\r\n"},
-        {"UTF-8 file stays UTF-8", "\xEF\xBB\xBF[B]\r\nk=x\r\n", "B", "n", hiraganaA,
-         "\xEF\xBB\xBF[B]\r\nk=x\r\nn=\xE3\x81\x82\r\n"},
+        {"UTF-8 file becomes code page 932 as a whole", "\xEF\xBB\xBF[B]\r\nk=\xE3\x81\x82\n;\xE2\x98\x83\r\n",
+         "B", "n", hiraganaA, "[B]\r\nk=" + hiraganaA + "\n;?\r\nn=" + hiraganaA + "\r\n"},
         {"UTF-16 file stays UTF-16", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0", 12), "B", "k", hiraganaA,
          bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0\x42\x30\r\0\n\0", 22)},
+        {"stray last byte of a UTF-16 file dropped", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0X", 13), "B", "k", "1",
+         bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0", 22)},
+        {"stray byte behind a UTF-16 line without a break", bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0", 19),
+         "B", "n", "2", bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0n\0=\0002\0\r\0\n", 32)},
     };
     for (const auto& c : cases) {
         std::string content = c.content;
         EXPECT_TRUE(writeProfileString(content, c.section, c.key, c.value)) << c.name;
         EXPECT_EQ(content, c.expected) << c.name;
+    }
+}
+
+// A write reads back, and the same write again leaves the same bytes, whatever the file's
+// encoding or shape.
+TEST(ProfileWrite, RepeatedWriteChangesNothing)
+{
+    struct Case {
+        const char* name;
+        std::string content;
+    } cases[] = {
+        {"empty", ""},
+        {"code page 932", "[Main]\r\nCall=x\r\n"},
+        {"UTF-8 mark, section on the first line", "\xEF\xBB\xBF[Main]\r\nQth=\xE3\x81\x82\r\n"},
+        {"UTF-16 of odd length", bytes("\xFF\xFE[\0M\0]\0\r\0\n\0k\0=\0001\0\r", 19)},
+        {"UTF-16 big endian of odd length", bytes("\xFE\xFF\0[\0M\0]\0\r\0\n\0k\0=\0001\x0A", 19)},
+        {"UTF-16 mark and one byte", bytes("\xFF\xFE\x0A", 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string once = c.content;
+        for (const char* key : {"Call", "Qth", "Pass"})
+            ASSERT_TRUE(writeProfileString(once, "Main", key, hiraganaA + key));
+        ASSERT_TRUE(writeProfileString(once, "Log", "Call", "JA1ABC"));
+        for (const char* key : {"Call", "Qth", "Pass"})
+            EXPECT_EQ(readProfileString(once, "Main", key, "DEF"), hiraganaA + key) << key;
+        EXPECT_EQ(readProfileString(once, "Log", "Call", "DEF"), "JA1ABC");
+
+        std::string twice = once;
+        for (const char* key : {"Call", "Qth", "Pass"})
+            ASSERT_TRUE(writeProfileString(twice, "Main", key, hiraganaA + key));
+        ASSERT_TRUE(writeProfileString(twice, "Log", "Call", "JA1ABC"));
+        EXPECT_EQ(twice, once);
+    }
+}
+
+// Many writes to one document leave the bytes that the same writes leave one at a time, each
+// on the file's bytes afresh.
+TEST(ProfileDocument, ManyWritesEqualSingleWrites)
+{
+    const std::string files[] = {
+        "",
+        "; hand-made\r\n\r\n[window]\r\n  TOP = 1 \r\nodd line\r\n\r\n[Main]\nPass\n[main]\nCall=dup\n",
+        "k=before any section\r\n[Log]\r\nCall=A\r\nCall=B\r\n[Log]\r\nQth=x",
+        "\xEF\xBB\xBF[Main]\r\nQth=\xE3\x81\x82\r\n",
+        bytes("\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0X", 19),
+    };
+    const ProfileWrite writes[] = {
+        {"Window", "Top", "-5"},   {"Window", "Left", "25"},      {"Log", "Call", "A\\r\\n"},
+        {"Log", "Qth", ""},        {"Main", "Call", "  JA1ABC "}, {"Main", "Pass", "MWSEAL1:x"},
+        {"Window", "Top", "7"},    {"", "k", "v"},                {"Main", "bad=key", "v"},
+        {linkSection, newWindow, "N"}, {"Hamlog", "Old_Version", "5.21,5.22"},
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        app::ProfileDocument doc(file);
+        std::string single = file;
+        for (const ProfileWrite& w : writes) {
+            const bool ok = writeProfileString(single, w.section, w.key, w.value);
+            EXPECT_EQ(doc.writeString(w.section, w.key, w.value), ok) << w.key;
+            EXPECT_EQ(doc.bytes(), single) << w.key;
+        }
+        for (const ProfileWrite& w : writes)
+            EXPECT_EQ(doc.readString(w.section, w.key, "DEF"),
+                      readProfileString(single, w.section, w.key, "DEF")) << w.key;
     }
 }
 

@@ -1,6 +1,6 @@
 // The settings file beside the program, loaded and saved through the real main window: the
 // keys a first close writes, what odd stored values do, a full round trip, the sealed
-// password, and a save into a folder that cannot be written.
+// password, and a save into a file that cannot be written.
 //
 // The test binary is the program here, so the file is "<test binary>.ini" in its folder;
 // every test removes it before and after.
@@ -11,6 +11,7 @@
 #include "logger/OldVersionList.h"
 #include "logger/ReferenceColumns.h"
 #include "site/NewWindowPermission.h"
+#include "tests/ui/MessageBoxAnswer.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
 
@@ -20,10 +21,9 @@
 #include <QMessageBox>
 #include <QRadioButton>
 #include <QTest>
-#include <QTimer>
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -35,9 +35,6 @@
 #include <string>
 #include <vector>
 
-#include <fcntl.h>
-#include <sched.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -473,103 +470,52 @@ TEST_F(Settings, PasswordIsNeverStoredInTheClear)
     }
 }
 
-// ---- a folder that cannot be written ----
+// ---- a settings file that cannot be written ----
 
-constexpr const char* kChildVariable = "MARLWICK_SETTINGS_UNWRITABLE_CHILD";
-constexpr int kChildCannotDropRights = 77;
-
-// Runs in a child of the test below, in a new user namespace without an id map: root's files
-// and folders are then only as open to it as to anybody else.
-TEST_F(Settings, UnwritableFolderChild)
+// A folder standing where the file should be: the save cannot replace it, whoever runs the
+// test (root included, whom a write-protected folder would not stop).
+TEST_F(Settings, UnwritableFileShowsTheErrorAndChangesNothing)
 {
-    if (std::getenv(kChildVariable) == nullptr)
-        GTEST_SKIP() << "runs only as the child of UnwritableFolderShowsTheErrorAndKeepsTheFile";
-    const fs::path probe = iniPath().parent_path() / ".marlwick-write-probe";
-    const int fd = ::open(probe.c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
-    if (fd >= 0) {
-        ::close(fd);
-        ::unlink(probe.c_str());
-        std::error_code ec;
-        fs::remove_all(vaultSession.folder, ec);
-        std::_Exit(kChildCannotDropRights);
-    }
+    const fs::path blocker = iniPath();
+    fs::create_directory(blocker);
+    std::ofstream(blocker / "inside") << "kept";
+    struct RemoveBlocker {
+        fs::path path;
+        ~RemoveBlocker()
+        {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{blocker};
+    const auto folderEntries = [&] {
+        std::vector<fs::path> entries;
+        for (const auto& entry : fs::directory_iterator(blocker.parent_path()))
+            entries.push_back(entry.path());
+        std::sort(entries.begin(), entries.end());
+        return entries;
+    };
+    const std::vector<fs::path> before = folderEntries();
 
     open();
-    form->move(333, 222); // a place that would be saved if the save could write
+    EXPECT_EQ(form->pos(), QPoint(25, 25)) << "what cannot be read gives the defaults";
+    form->move(333, 222);
     QString boxText;
     bool critical = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            boxText = box->text();
-            critical = box->icon() == QMessageBox::Critical;
-            box->done(QMessageBox::Ok);
-        }
+    const MessageBoxAnswer answer([&](QMessageBox* box) {
+        boxText = box->text();
+        critical = box->icon() == QMessageBox::Critical;
     });
-    poll.start(20);
     EXPECT_TRUE(form->close());
-    poll.stop();
-    EXPECT_FALSE(form->isVisible());
+    EXPECT_TRUE(answer.answered());
+    EXPECT_FALSE(form->isVisible()) << "the window closes after the failed save";
     EXPECT_TRUE(critical);
     EXPECT_EQ(boxText, QString::fromStdString(iniPath().string()) + QStringLiteral(" に書き込めません"));
     form.reset();
-    // The parent checks the file; it must not be removed from here. The child ends here,
-    // without running the rest of the program's exit.
-    std::error_code ec;
-    fs::remove_all(vaultSession.folder, ec);
-    std::printf("[ child    ] %s\n", ::testing::Test::HasFailure() ? "failed" : "passed");
-    std::fflush(nullptr);
-    std::_Exit(::testing::Test::HasFailure() ? 1 : 0);
-}
 
-TEST_F(Settings, UnwritableFolderShowsTheErrorAndKeepsTheFile)
-{
-    writeFile({"[Window]", "Top=300", "Left=200", "Height=500", "Width=600", "[Main]", "Call=JA1ABC"});
-    ::chmod(iniPath().c_str(), 0644);
-    const std::string before = fileBytes();
-
-    // Everything the child needs is made before the fork: after it only system calls run.
-    const std::string self = QCoreApplication::applicationFilePath().toStdString();
-    const std::string filter = "--gtest_filter=Settings.UnwritableFolderChild";
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e)
-        environment.emplace_back(*e);
-    environment.push_back(std::string(kChildVariable) + "=1");
-    std::vector<char*> argv = {const_cast<char*>(self.c_str()), const_cast<char*>(filter.c_str()), nullptr};
-    std::vector<char*> envp;
-    for (auto& e : environment)
-        envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    // The test binary's folder is made read-only for the child's run; the child keeps root's
-    // user id but loses the right to override permissions.
-    const fs::path folder = iniPath().parent_path();
-    const fs::perms folderPerms = fs::status(folder).permissions();
-    struct RestorePerms {
-        fs::path folder;
-        fs::perms perms;
-        ~RestorePerms() { fs::permissions(folder, perms); }
-    } restore{folder, folderPerms};
-    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read
-                                | fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-
-    std::fflush(nullptr);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (::unshare(CLONE_NEWUSER) != 0)
-            ::_exit(kChildCannotDropRights);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(kChildCannotDropRights);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-    if (WEXITSTATUS(status) == kChildCannotDropRights)
-        GTEST_SKIP() << "no process without write permission on " << folder
-                     << " could be made";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the child's checks failed (see its output above)";
-    EXPECT_EQ(fileBytes(), before); // "Window" keeps its old values
+    EXPECT_TRUE(fs::is_directory(blocker));
+    std::ifstream inside(blocker / "inside");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(inside), {}), "kept");
+    EXPECT_EQ(folderEntries(), before) << "no temporary file is left beside it";
 }
 
 } // namespace

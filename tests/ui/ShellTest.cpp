@@ -1,6 +1,7 @@
 // The application shell: one instance per program file, and the main window as it opens.
 #include "app/InstanceGuard.h"
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/MessageBoxAnswer.h"
 
 #include "site/CppWebBrowser.h"
 
@@ -130,18 +131,15 @@ TEST_F(MainWindow, CwAdviceIsAModalQuestionBoxAt200By200)
     QPoint offset;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     int buttons = 0;
-    QTimer::singleShot(200, form.get(), [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box)
-            return;
+    const MessageBoxAnswer answer([&](QMessageBox* box) {
         title = box->windowTitle();
         body = box->text();
         icon = box->icon();
         buttons = int(box->buttons().size());
         offset = box->frameGeometry().topLeft() - form->frameGeometry().topLeft();
-        box->accept();
     });
     SystemDesktop().showAdvice(form.get(), QStringLiteral("advice\n\n"));
+    EXPECT_TRUE(answer.answered());
     EXPECT_EQ(title, QStringLiteral("確認"));
     EXPECT_EQ(body, QStringLiteral("advice\n\n"));
     EXPECT_EQ(icon, QMessageBox::Question);
