@@ -8,8 +8,9 @@ on-air pages of the posting site, in Shift_JIS and ASP.NET-style markup.
 The first line on stdout is "PORT <n>" with the port actually bound. For benchmarks,
 --pad-kb fills the submit page with recent reports to about N KB, and --timing has each
 submit page report its load event and the moment its call-sign field is filled: the server
-prints "TIMING <page> load|filled <ms>", counted on its own clock from the page's request.
-Python 3 standard library only.
+prints "TIMING <page> load|filled <ms>", counted on its own clock from the page's request
+(and "TIMING <page> bytes <n>" when it serves the page). The paths under /fault/ answer as
+a broken server would (see FAULTS). Python 3 standard library only.
 """
 
 import argparse
@@ -18,6 +19,7 @@ import http.server
 import json
 import os
 import signal
+import socket
 import sys
 import threading
 import time
@@ -98,6 +100,18 @@ def wildcard_match(pattern, text):
         pi += 1
     return pi == len(p)
 
+
+# Answers that give the browser no usable page, for trying how a client copes with them.
+FAULTS = {
+    "/fault/error.aspx": "error",              # 500 with the server's own error page
+    "/fault/empty-error.aspx": "empty-error",  # 500 with an empty body
+    "/fault/no-content.aspx": "no-content",    # 204
+    "/fault/hang-up.aspx": "hang-up",          # connection closed without an answer
+}
+SERVER_ERROR_PAGE = """<html><head><title>Runtime Error</title></head>
+<body bgcolor="white"><h1>Server Error in '/' Application.</h1>
+<h2><i>Runtime Error</i></h2></body></html>
+"""
 
 REPORT_KEYS = ("time", "call", "freq", "style", "mode", "qth", "comment", "reporter", "reporterQth")
 
@@ -214,8 +228,11 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
                     page_id = len(self.server.requested) + 1
                     self.server.requested[page_id] = started
                 head = timing_script(page_id)
-            self._send_page(render_submit_page(call, qth, recent=self.server.padding, head=head),
-                            cookies=cookies)
+            text = render_submit_page(call, qth, recent=self.server.padding, head=head)
+            if self.server.timing:
+                print("TIMING %d bytes %d" % (page_id, len(text.encode(ENCODING, "xmlcharrefreplace"))),
+                      flush=True)
+            self._send_page(text, cookies=cookies)
         elif path == "/__timing" and self.server.timing:
             self._timing(parse_form(query))
         elif path == "/search.aspx":
@@ -224,6 +241,8 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
             self._send_page(render_onair_page(self.server.store.newest(ONAIR_ROWS)))
         elif path == "/help.aspx":
             self._send_page(render_help_page())
+        elif path in FAULTS:
+            self._fault(FAULTS[path])
         else:
             self.send_error(404, "Not Found")
 
@@ -353,6 +372,20 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
                                                message="検索文字列が長すぎます。"))
         else:
             self._send_page(render_search_page(query, self.server.store.newest(SEARCH_ROWS, query)))
+
+    def _fault(self, kind):
+        if kind == "hang-up":
+            self.close_connection = True
+            self.connection.shutdown(socket.SHUT_RDWR)
+        elif kind == "no-content":
+            self.send_response(204)
+            self.end_headers()
+        elif kind == "empty-error":
+            self.send_response(500)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+        else:
+            self._send_page(SERVER_ERROR_PAGE, status=500)
 
     def _send_page(self, text, status=200, cookies=()):
         body = text.encode(ENCODING, "xmlcharrefreplace")

@@ -376,6 +376,22 @@ class PostingTest(SiteTestCase):
                 status, _, _ = self.site.request(method, path, body, headers)
                 self.assertEqual(status, expected)
 
+    def test_fault_paths_answer_as_a_broken_server(self):
+        cases = [
+            ("error page", "/fault/error.aspx", 500, b"Server Error"),
+            ("empty error", "/fault/empty-error.aspx", 500, b""),
+            ("no content", "/fault/no-content.aspx", 204, b""),
+        ]
+        for name, path, expected, body in cases:
+            with self.subTest(name):
+                status, _, raw = self.site.request("GET", path)
+                self.assertEqual(status, expected)
+                self.assertEqual(bool(raw), bool(body))
+                self.assertIn(body, raw)
+        with self.assertRaises(http.client.RemoteDisconnected):
+            self.site.request("GET", "/fault/hang-up.aspx")
+        self.assertEqual(self.site.request("GET", "/help.aspx")[0], 200)  # still serving
+
     def test_root_redirects_to_the_onair_list(self):
         status, headers, _ = self.site.request("GET", "/")
         self.assertEqual(status, 302)
@@ -477,6 +493,8 @@ class BenchmarkOptionTest(unittest.TestCase):
             self.assertEqual(site.request("GET", "/__timing?id=1&ev=load")[0], 204)
             ready, _, _ = select.select([site.proc.stdout], [], [], 10)
             self.assertTrue(ready)
+            self.assertEqual(site.proc.stdout.readline().decode("ascii"),
+                             "TIMING 1 bytes %d\n" % len(text.encode("cp932")))
             self.assertRegex(site.proc.stdout.readline().decode("ascii"), r"^TIMING 1 load \d+\.\d$")
             # Unknown pages and events are answered and not reported.
             self.assertEqual(site.request("GET", "/__timing?id=99&ev=load")[0], 204)

@@ -1,0 +1,138 @@
+// The prefilled page as the operator sees it: Marlwick's window posts a report against the
+// demo site, whose submit page is padded to about --pad-kb=N KB with recent reports and
+// reports, on the server's clock, the time from its request to its own load event and to the
+// moment its call-sign field is filled. Prints one line per run and a summary line
+// "summary bytes=<n> load_ms=<median> filled_ms=<median> ratio=<filled/load>".
+#include "app/Desktop.h"
+#include "app/TForm1.h"
+#include "bench/BenchSupport.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProcess>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+class QuietDesktop final : public Desktop {
+public:
+    bool shiftHeld() const override { return false; }
+    bool ctrlHeld() const override { return false; }
+    void showAdvice(QWidget*, const QString&) override {}
+};
+
+struct PageTimes {
+    double load = -1;
+    double filled = -1;
+    long bytes = 0;
+};
+
+template <typename F>
+bool waitFor(F done, int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > ms)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    // bench::option reads from argv[2]; this program has no leading mode argument.
+    std::vector<char*> options{argv[0]};
+    options.insert(options.end(), argv, argv + argc);
+    const int count = static_cast<int>(options.size());
+    const long padKb = bench::option(count, options.data(), "pad-kb", 0);
+    const long runs = bench::option(count, options.data(), "runs", 9);
+
+    QProcess site;
+    site.setProgram(QStringLiteral("python3"));
+    QStringList args{QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
+                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"),
+                     QStringLiteral("bench"), QStringLiteral("--timing")};
+    if (padKb > 0)
+        args << QStringLiteral("--pad-kb") << QString::number(padKb);
+    site.setArguments(args);
+    site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    site.start();
+    if (!site.waitForStarted(10000) || !waitFor([&] { return site.canReadLine(); }, 30000)) {
+        std::fprintf(stderr, "the demo site did not start\n");
+        return 1;
+    }
+    const QList<QByteArray> portLine = site.readLine().trimmed().split(' ');
+    if (portLine.size() != 2 || portLine[0] != "PORT") {
+        std::fprintf(stderr, "the demo site did not start\n");
+        return 1;
+    }
+
+    std::map<int, PageTimes> pages;
+    QObject::connect(&site, &QProcess::readyReadStandardOutput, &site, [&] {
+        while (site.canReadLine()) {
+            const QList<QByteArray> w = site.readLine().trimmed().split(' ');
+            if (w.size() != 4 || w[0] != "TIMING")
+                continue;
+            PageTimes& p = pages[w[1].toInt()];
+            if (w[2] == "load")
+                p.load = w[3].toDouble();
+            else if (w[2] == "filled")
+                p.filled = w[3].toDouble();
+            else if (w[2] == "bytes")
+                p.bytes = w[3].toLong();
+        }
+    });
+
+    QuietDesktop desktop;
+    TForm1 form(desktop);
+    form.setSiteBase(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(portLine[1]));
+    form.resize(1000, 800);
+    form.show();
+    form.combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+    form.combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form.combo_OperationMode->setCurrentIndex(5);
+    form.combo_MODE->setCurrentIndex(2); // CW: the recent reports' CW cells are marked too
+    form.combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
+    form.combo_Comments->setEditText(QStringLiteral("599 TNX"));
+    form.edt_Password->setText(QStringLiteral("bench"));
+    for (QWidget* f : {static_cast<QWidget*>(form.combo_CALL), static_cast<QWidget*>(form.combo_Freq),
+                       static_cast<QWidget*>(form.combo_MODE)})
+        form.setFieldColour(f, entry::FieldColour::Confirmed);
+
+    std::vector<double> load, filled;
+    long bytes = 0;
+    // The first page warms the engine up and is not counted.
+    for (int run = 0; run <= runs; ++run) {
+        const int id = run + 1;
+        form.Button1Click(nullptr);
+        if (!waitFor([&] { return pages[id].load >= 0 && pages[id].filled >= 0; }, 60000)) {
+            std::fprintf(stderr, "page %d was not filled within a minute\n", id);
+            return 1;
+        }
+        const PageTimes p = pages[id];
+        std::printf("run %d: %ld bytes, loaded %.1f ms, filled %.1f ms\n", run, p.bytes, p.load, p.filled);
+        std::fflush(stdout);
+        if (run > 0) {
+            load.push_back(p.load);
+            filled.push_back(p.filled);
+            bytes = p.bytes;
+        }
+        waitFor([] { return false; }, 300);
+    }
+    const bench::Spread l = bench::spreadOf(load), f = bench::spreadOf(filled);
+    std::printf("summary bytes=%ld load_ms=%.1f filled_ms=%.1f ratio=%.2f (load %.1f..%.1f, filled %.1f..%.1f)\n",
+                bytes, l.median, f.median, f.median / l.median, l.min, l.max, f.min, f.max);
+    site.terminate();
+    site.waitForFinished(5000);
+    return 0;
+}
