@@ -6,8 +6,9 @@
 
 MarlwickApplication::MarlwickApplication(int& argc, char** argv) : QApplication(argc, argv)
 {
+    // No display name: the window system would append it to every caption, and the captions
+    // are exact texts.
     setApplicationName(QStringLiteral("Marlwick"));
-    setApplicationDisplayName(QStringLiteral("Marlwick"));
 }
 
 bool MarlwickApplication::notify(QObject* receiver, QEvent* event)

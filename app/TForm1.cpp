@@ -1,6 +1,7 @@
 #include "app/TForm1.h"
 
 #include "app/Desktop.h"
+#include "entry/FieldColourStyle.h"
 #include "entry/UpperCaseValidator.h"
 #include "site/CppWebBrowser.h"
 
@@ -22,6 +23,9 @@ namespace {
 const QString kVersionText = QStringLiteral("Marlwick v1.25");
 const QString kCreditText = QStringLiteral("Sorrel on-air reports from the shack");
 constexpr int kHintPauseMs = 5000;
+constexpr QSize kDesignClientSize(817, 749);
+// The panel's full width and height, with room for a few lines of the page below it.
+constexpr QSize kMinimumClientSize(817, 200);
 
 const QStringList kStyleItems = {
     QStringLiteral("選択なし"),
@@ -99,7 +103,9 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent) : QMainWindow(parent), desktop
     CppWebBrowser1->setObjectName(QStringLiteral("CppWebBrowser1"));
     layout->addWidget(CppWebBrowser1, 1);
 
-    resize(817, 749);
+    // The whole entry panel stays usable however small the operator makes the window.
+    setMinimumSize(kMinimumClientSize);
+    resize(kDesignClientSize);
     move(25, 25);
 
     wireEntryPanel();
@@ -153,6 +159,7 @@ void TForm1::buildPanel()
         combo->addItems(items);
         combo->setCurrentIndex(0);
         combo->setFont(fieldFont);
+        combo->setStyle(new FieldColourStyle(combo));
         combo->setGeometry(geometry);
         return combo;
     };
@@ -252,16 +259,6 @@ void TForm1::closeEvent(QCloseEvent* event)
         FormClose();
     }
     event->accept();
-}
-
-void TForm1::showEvent(QShowEvent* event)
-{
-    QMainWindow::showEvent(event);
-    if (pendingOuterSize_.isValid()) {
-        const QSize frame = frameGeometry().size() - size();
-        resize(pendingOuterSize_ - frame);
-        pendingOuterSize_ = QSize();
-    }
 }
 
 entry::FieldColour TForm1::fieldColour(const QWidget* field) const

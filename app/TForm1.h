@@ -12,6 +12,7 @@
 // Handlers keep their designer names and live in the folder of the subsystem that owns them;
 // they stay thin: read widgets, ask the core, apply colour, focus and history.
 
+#include "app/WindowPlace.h"
 #include "entry/FieldColour.h"
 #include "site/PageRewrite.h"
 
@@ -146,13 +147,13 @@ protected:
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
 #endif
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     void buildPanel();
     // Settings file (app/TForm1Settings.cpp).
     void loadSettings();
     void saveSettings();
+    app::WindowPlace windowPlaceToSave() const;
     void wireEntryPanel();
     void wireSitePane();
     // The entry values and colours as the page rewriting reads them.
@@ -165,8 +166,11 @@ private:
     TForm2* form2_ = nullptr;
     bool closed_ = false;
     QString siteBase_;
-    // The stored outer size, applied again once the window frame is known.
-    QSize pendingOuterSize_;
+    // The window place as the settings file gave it and as it was put on the screen: while the
+    // operator leaves the window there, the save writes the stored values back unchanged.
+    app::WindowPlace storedPlace_;
+    app::WindowPlace appliedPlace_;
+    bool storedPlaceKept_ = false;
     LoggerTransportFactory loggerTransportFactory_;
 #ifdef Q_OS_WIN
     logger::ReplyReceiver replyReceiver_;

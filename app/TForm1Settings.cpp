@@ -9,6 +9,7 @@
 #include "app/ProfileFile.h"
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
+#include "app/WindowPlace.h"
 #include "entry/History.h"
 #include "logger/OldVersionList.h"
 #include "logger/ReferenceColumns.h"
@@ -20,8 +21,7 @@
 #include <QCoreApplication>
 #include <QLineEdit>
 #include <QRadioButton>
-
-#include <climits>
+#include <QScreen>
 #include <cstdlib>
 
 namespace {
@@ -86,6 +86,22 @@ std::filesystem::path settingsFile()
         program, app::userSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
 }
 
+// The available areas of the screens present, the primary one first.
+std::vector<app::ScreenArea> screenAreas()
+{
+    std::vector<app::ScreenArea> areas;
+    QList<QScreen*> screens = QGuiApplication::screens();
+    if (QScreen* primary = QGuiApplication::primaryScreen()) {
+        screens.removeAll(primary);
+        screens.prepend(primary);
+    }
+    for (const QScreen* screen : screens) {
+        const QRect r = screen->availableGeometry();
+        areas.push_back({r.left(), r.top(), r.width(), r.height()});
+    }
+    return areas;
+}
+
 std::string sealed(const QString& password)
 {
     return app::sealPassword(ansiOf(password));
@@ -98,20 +114,20 @@ void TForm1::loadSettings()
     // One reading of the file serves every key.
     const app::ProfileDocument ini = app::ProfileFile(settingsFile()).load();
 
+    storedPlaceKept_ = false;
     if (!desktop_.shiftAndCtrlHeld()) {
-        const long top = ini.readInt(kWindow, "Top", 25);
-        const long left = ini.readInt(kWindow, "Left", 25);
-        constexpr long missing = LONG_MIN; // a missing size keeps the design size
-        const long height = ini.readInt(kWindow, "Height", missing);
-        const long width = ini.readInt(kWindow, "Width", missing);
-        move(int(left), int(top));
-        if (height != missing || width != missing) {
-            // Stored sizes are outer sizes; the frame is known only once the window is shown.
-            const QSize frame = frameGeometry().size() - size();
-            pendingOuterSize_ = QSize(width != missing ? int(width) : size().width() + frame.width(),
-                                      height != missing ? int(height) : size().height() + frame.height());
-            resize(pendingOuterSize_ - frame);
-        }
+        // Width and Height are the client area (the design size when missing), Left and Top the
+        // frame's corner; a place that cannot show the window is moved into view.
+        storedPlace_.top = ini.readInt(kWindow, "Top", 25);
+        storedPlace_.left = ini.readInt(kWindow, "Left", 25);
+        storedPlace_.height = ini.readInt(kWindow, "Height", height());
+        storedPlace_.width = ini.readInt(kWindow, "Width", width());
+        const app::FittedPlace fitted = app::fitWindowPlace(
+            storedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, {width(), height()});
+        appliedPlace_ = fitted.place;
+        storedPlaceKept_ = fitted.storedUsable;
+        move(int(appliedPlace_.left), int(appliedPlace_.top));
+        resize(int(appliedPlace_.width), int(appliedPlace_.height));
     }
 
     loadHistory(combo_CALL, ini.readString(kLog, "Call", ""));
@@ -144,16 +160,23 @@ void TForm1::loadSettings()
     setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
 }
 
+app::WindowPlace TForm1::windowPlaceToSave() const
+{
+    const QRect frame = frameGeometry();
+    const app::WindowPlace now{frame.left(), frame.top(), width(), height()};
+    return storedPlaceKept_ && now == appliedPlace_ ? storedPlace_ : now;
+}
+
 void TForm1::saveSettings()
 {
     app::ProfileFile ini(settingsFile());
     Writer write;
     {
-        const QRect outer = frameGeometry();
-        write.number(kWindow, "Top", outer.top());
-        write.number(kWindow, "Left", outer.left());
-        write.number(kWindow, "Height", outer.height());
-        write.number(kWindow, "Width", outer.width());
+        const app::WindowPlace place = windowPlaceToSave();
+        write.number(kWindow, "Top", place.top);
+        write.number(kWindow, "Left", place.left);
+        write.number(kWindow, "Height", place.height);
+        write.number(kWindow, "Width", place.width);
 
         write.text(kLog, "Call", encodedHistory(combo_CALL));
         write.text(kLog, "Freq", encodedHistory(combo_Freq));

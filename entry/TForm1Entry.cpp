@@ -222,7 +222,9 @@ void TForm1::edt_PasswordKeyPress(QObject* /*Sender*/, QChar& Key)
         return;
     }
     setFieldColour(edt_Password, FieldColour::Confirmed);
-    Button1->setFocus();
+    // Enter moves the focus as Tab does, so the button shows its focus frame.
+    window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    Button1->setFocus(Qt::TabFocusReason);
     setPostingButtonBold(true);
 }
 

@@ -1,0 +1,97 @@
+#include "app/WindowPlace.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <limits>
+
+namespace app {
+
+namespace {
+
+// Beyond this no window system takes a place or size (X11 coordinates are 16-bit).
+constexpr long kLimit = 16000;
+// The part of the window that must be on a screen: the title bar and the entry panel.
+constexpr long kStripHeight = 100;
+constexpr long kStripWidth = 200;
+
+long fitExtent(long stored, long minimum, long design, long largest)
+{
+    if (stored <= 0)
+        return std::max(design, minimum);
+    if (stored < minimum)
+        return minimum;
+    const long cap = std::max({design, minimum, largest});
+    return std::min(stored, cap);
+}
+
+bool inView(const WindowPlace& w, const ScreenArea& s)
+{
+    const long strip = std::min(w.height, kStripHeight);
+    const long overlap = std::min(w.left + w.width, long(s.left) + s.width) -
+                         std::max(w.left, long(s.left));
+    return w.top >= s.top && w.top + strip <= long(s.top) + s.height &&
+           overlap >= std::min(w.width, kStripWidth);
+}
+
+// Squared distance from the window's top-left corner to the screen area.
+long long distanceTo(const WindowPlace& w, const ScreenArea& s)
+{
+    const long long dx = w.left < s.left                  ? s.left - w.left
+                         : w.left > long(s.left) + s.width ? w.left - (long(s.left) + s.width)
+                                                           : 0;
+    const long long dy = w.top < s.top                    ? s.top - w.top
+                         : w.top > long(s.top) + s.height ? w.top - (long(s.top) + s.height)
+                                                          : 0;
+    return dx * dx + dy * dy;
+}
+
+long fitInto(long start, long extent, long areaStart, long areaExtent)
+{
+    if (extent >= areaExtent)
+        return areaStart;
+    return std::clamp(start, areaStart, areaStart + areaExtent - extent);
+}
+
+} // namespace
+
+FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenArea>& screens,
+                           WindowSize minimum, WindowSize design)
+{
+    long right = std::numeric_limits<long>::min();
+    long bottom = std::numeric_limits<long>::min();
+    long left = std::numeric_limits<long>::max();
+    long top = std::numeric_limits<long>::max();
+    for (const ScreenArea& s : screens) {
+        left = std::min(left, long(s.left));
+        top = std::min(top, long(s.top));
+        right = std::max(right, long(s.left) + s.width);
+        bottom = std::max(bottom, long(s.top) + s.height);
+    }
+    const long spanWidth = screens.empty() ? 0 : right - left;
+    const long spanHeight = screens.empty() ? 0 : bottom - top;
+
+    FittedPlace fitted;
+    fitted.storedUsable = stored.width >= minimum.width && stored.width <= kLimit &&
+                          stored.height >= minimum.height && stored.height <= kLimit &&
+                          std::abs(stored.left) <= kLimit && std::abs(stored.top) <= kLimit;
+
+    WindowPlace& w = fitted.place;
+    w.width = fitExtent(stored.width, minimum.width, design.width, spanWidth);
+    w.height = fitExtent(stored.height, minimum.height, design.height, spanHeight);
+    w.left = std::clamp(stored.left, -kLimit, kLimit);
+    w.top = std::clamp(stored.top, -kLimit, kLimit);
+    if (screens.empty())
+        return fitted;
+    if (std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) { return inView(w, s); }))
+        return fitted;
+
+    const ScreenArea* nearest = &screens.front();
+    for (const ScreenArea& s : screens)
+        if (distanceTo(w, s) < distanceTo(w, *nearest))
+            nearest = &s;
+    w.left = fitInto(w.left, w.width, nearest->left, nearest->width);
+    w.top = fitInto(w.top, w.height, nearest->top, nearest->height);
+    return fitted;
+}
+
+} // namespace app

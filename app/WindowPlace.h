@@ -1,0 +1,53 @@
+#pragma once
+// The main window's place and size as the settings file keeps them, and how a stored place
+// is made to fit the screens that are present.
+//
+// Left and Top are the outer (frame) top-left corner; Width and Height are the client area,
+// all in device-independent pixels, so the design size (817 x 749) means the same under any
+// window manager and any scale factor, and a start-close-start never changes the window.
+
+#include <vector>
+
+namespace app {
+
+struct WindowPlace {
+    long left = 0;
+    long top = 0;
+    long width = 0;
+    long height = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+struct ScreenArea {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+};
+
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+};
+
+struct FittedPlace {
+    // Where the window goes on these screens.
+    WindowPlace place;
+    // Whether the stored values can stand as they are (worth writing back unchanged when the
+    // operator leaves the window where it was put): a size of at least the minimum and place
+    // and size within the range any window system takes. A place that only lies off the
+    // screens present now (a monitor unplugged, another scale factor) is still usable.
+    bool storedUsable = false;
+};
+
+// Fits `stored` to `screens` (available areas, the primary one first):
+// - a width or height of zero or less takes the design value; one below the minimum takes the
+//   minimum; one beyond every screen put together is cut to that (never below the design);
+// - a window whose top strip (title bar and entry panel) is not on any screen, at least
+//   200 pixels of it (or its whole width) and its full height, is moved onto the nearest
+//   screen, as far into it as its size allows.
+// A stored place that is already in view on a present screen comes back exactly.
+FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenArea>& screens,
+                           WindowSize minimum, WindowSize design);
+
+} // namespace app

@@ -1,0 +1,158 @@
+// The main window as the window system paints and sizes it: exact field colours in every
+// widget style, the posting button's focus frame, and the smallest size the window takes.
+#include "app/TForm1.h"
+#include "tests/ui/TestDesktop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ShownForm : public ::testing::Test {
+protected:
+    void SetUp() override { open(); }
+
+    void open()
+    {
+        form = std::make_unique<TForm1>(desktop);
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); }));
+        QTest::qWait(100);
+    }
+
+    // What the screen shows of `widget`, read back from the X server.
+    static QImage onScreen(const QWidget* widget)
+    {
+        QApplication::processEvents();
+        QTest::qWait(100);
+        const QPoint corner = widget->mapToGlobal(QPoint(0, 0));
+        return widget->screen()
+            ->grabWindow(0, corner.x(), corner.y(), widget->width(), widget->height())
+            .toImage()
+            .convertToFormat(QImage::Format_RGB32);
+    }
+
+    TestDesktop desktop;
+    std::unique_ptr<TForm1> form;
+};
+
+// The part of an entry field where its background shows, right of any text.
+QRect backgroundArea(QWidget* field)
+{
+    QRect area = field->rect();
+    if (auto* combo = qobject_cast<QComboBox*>(field)) {
+        if (combo->lineEdit()) {
+            area = combo->lineEdit()->geometry();
+        } else {
+            QStyleOptionComboBox option;
+            option.initFrom(combo);
+            option.editable = false;
+            area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
+                                                  QStyle::SC_ComboBoxEditField, combo);
+        }
+    }
+    // A few pixels left of the right end, on the middle rows: clear of frame, text and caret.
+    return QRect(area.right() - 8, area.center().y() - 2, 6, 5);
+}
+
+} // namespace
+
+using MainWindowOnDesktop = ShownForm;
+
+TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
+{
+    const QRgb yellow = qRgb(255, 255, 0);
+    const QRgb lime = qRgb(0, 255, 0);
+    const QString original = QApplication::style()->name();
+    for (const QString& styleName : QStyleFactory::keys()) {
+        QApplication::setStyle(styleName);
+        form.reset();
+        open();
+        form->combo_MODE->setCurrentIndex(1);
+        form->combo_OperationMode->setCurrentIndex(1);
+        // Both states on both kinds of field, and a focused fixed list.
+        const std::vector<QWidget*> fields = form->entryFields();
+        for (std::size_t i = 0; i < fields.size(); ++i)
+            form->setFieldColour(fields[i], i % 2 ? entry::FieldColour::Confirmed
+                                                  : entry::FieldColour::Attention);
+        form->combo_MODE->setFocus();
+        for (int round = 0; round < 2; ++round) {
+            const QImage shot = onScreen(form->Panel1);
+            for (QWidget* field : fields) {
+                const QRgb expected =
+                    form->fieldColour(field) == entry::FieldColour::Confirmed ? lime : yellow;
+                const QRect area = backgroundArea(field).translated(field->mapTo(form->Panel1, QPoint(0, 0)));
+                int wrong = 0;
+                QRgb seen = expected;
+                for (int y = area.top(); y <= area.bottom(); ++y)
+                    for (int x = area.left(); x <= area.right(); ++x)
+                        if (QRgb p = shot.pixel(x, y) & 0xFFFFFF; p != (expected & 0xFFFFFF)) {
+                            ++wrong;
+                            seen = p;
+                        }
+                EXPECT_EQ(wrong, 0) << styleName.toStdString() << " "
+                                    << field->objectName().toStdString() << " shows "
+                                    << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
+            }
+            form->combo_OperationMode->setFocus();
+        }
+    }
+    QApplication::setStyle(original);
+}
+
+TEST_F(MainWindowOnDesktop, EnterOnThePasswordShowsTheFocusFrameOnThePostingButton)
+{
+    QCursor::setPos(0, 0); // no hover on the button
+    form->edt_Password->setFocus();
+    QTest::keyClicks(form->edt_Password, QStringLiteral("pw"));
+    QTest::keyClick(form->edt_Password, Qt::Key_Return);
+    ASSERT_TRUE(form->Button1->hasFocus());
+    ASSERT_TRUE(form->postingButtonBold());
+    const QImage byEnter = onScreen(form->Button1);
+
+    form.reset();
+    open();
+    form->setPostingButtonBold(true);
+    const QImage unfocused = onScreen(form->Button1);
+    form->edt_Password->setFocus();
+    QTest::keyClick(form->edt_Password, Qt::Key_Tab);
+    ASSERT_TRUE(form->Button1->hasFocus());
+    const QImage byTab = onScreen(form->Button1);
+
+    EXPECT_NE(byEnter, unfocused);
+    EXPECT_EQ(byEnter, byTab);
+}
+
+TEST_F(MainWindowOnDesktop, WindowCannotBeMadeTooSmallForThePanel)
+{
+    // A resize request through the window manager, as dragging the frame makes one.
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"),
+                                              QString::number(form->winId()), QStringLiteral("300"),
+                                              QStringLiteral("120")});
+    ASSERT_TRUE(xdotool.waitForFinished(10000));
+    ASSERT_EQ(xdotool.exitCode(), 0);
+    QTest::qWait(500);
+    QApplication::processEvents();
+    EXPECT_GE(form->width(), 817);
+    EXPECT_GE(form->height(), 200);
+    for (QWidget* child : form->Panel1->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(form->Panel1))
+            EXPECT_LE(child->geometry().right(), form->Panel1->width() - 1)
+                << child->objectName().toStdString();
+    }
+}
