@@ -1,16 +1,13 @@
 #pragma once
-// One running instance per program file. The guard is taken in one atomic step (on Linux an
-// exclusive flock on a file in the user's runtime folder named after the program file's guard
-// name; on Windows the named mutex),
-// so two starts in the same instant cannot both win, and a killed instance leaves nothing
-// that blocks the next start. The owner listens on a local socket of the same name; a second
-// start asks it there to raise its main window.
+// One running instance per program file. The guard itself is the platform's lock
+// (app/InstanceLock.h), named after the program file's guard name. The owner listens on a
+// local socket of the same name; a second start asks it there to raise its main window.
+
+#include "app/InstanceLock.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QString>
-
-#include <string>
 
 class QLocalServer;
 class QWidget;
@@ -37,10 +34,7 @@ private:
     void raiseWindow();
     void askOwnerToRaise() const;
 
-    QString dir_;
-    std::string guardName_;
-    QString baseName_;
-    int lockFd_ = -1;
+    app::InstanceLock lock_;
     QLocalServer* server_ = nullptr;
     QPointer<QWidget> window_;
 };

@@ -11,9 +11,13 @@ RUN_PACKAGES=(
   gnome-keyring dbus dbus-daemon dbus-bin
 )
 TEST_PACKAGES=(
-  libgtest-dev googletest libgmock-dev libbenchmark-dev imagemagick util-linux
+  libgtest-dev googletest libbenchmark-dev imagemagick util-linux
   openbox xdotool
 )
+# The Debian package and its checks (packaging/build-deb, tests/package).
+PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils librsvg2-bin)
+# The Windows tree: mingw-w64, Wine to run its tests, GoogleTest's sources (scripts/build-win32).
+WIN32_PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 googletest)
 
 as_root() {
   if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
