@@ -7,7 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -61,7 +66,7 @@ std::string reportPage(std::size_t targetSize)
     return page;
 }
 
-site::EntrySnapshot entry()
+site::EntrySnapshot reportEntry()
 {
     site::EntrySnapshot e;
     e.call = u"JA1ABC/1";
@@ -78,7 +83,7 @@ site::EntrySnapshot entry()
 void BM_RewriteReportPage(benchmark::State& state)
 {
     const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
-    const site::EntrySnapshot e = entry();
+    const site::EntrySnapshot e = reportEntry();
     for (auto _ : state) {
         auto r = site::rewritePage(page, e);
         benchmark::DoNotOptimize(r.text.data());
@@ -88,10 +93,40 @@ void BM_RewriteReportPage(benchmark::State& state)
 }
 BENCHMARK(BM_RewriteReportPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// The yardstick: ten plain memmem scans of the same page for the rewriting's search texts,
+// counting every occurrence.
+std::size_t tenMemmemScans(const std::string& page)
+{
+    static const std::vector<std::string> patterns = {
+        "name=txt_CallSignTo", "name=txt_Freq", A(u">移動 (/P)<"), ">CW<", "txt_QTHFrom",
+        "name=txt_QTH", "txt_***From", "name=txt_Comments", "value=\"\" name=txt_Password",
+        A(u"type=submit value=番号検索")};
+    std::size_t found = 0;
+    for (const std::string& p : patterns) {
+        const char* at = page.data();
+        const char* end = page.data() + page.size();
+        while (const void* hit = memmem(at, static_cast<std::size_t>(end - at), p.data(), p.size())) {
+            ++found;
+            at = static_cast<const char*>(hit) + p.size();
+        }
+    }
+    return found;
+}
+
+void BM_TenMemmemScans(benchmark::State& state)
+{
+    const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tenMemmemScans(page));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                            static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_TenMemmemScans)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_MaskRewrittenPage(benchmark::State& state)
 {
     const std::string page =
-        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), entry()).text;
+        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry()).text;
     for (auto _ : state) {
         auto masked = site::maskPassword(page);
         benchmark::DoNotOptimize(masked.data());
@@ -101,6 +136,41 @@ void BM_MaskRewrittenPage(benchmark::State& state)
 }
 BENCHMARK(BM_MaskRewrittenPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
+// Median CPU milliseconds of `f` over `runs` calls.
+template <typename F>
+double medianCpuMs(int runs, F f)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        timespec a{}, b{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &a);
+        f();
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &b);
+        ms.push_back(double(b.tv_sec - a.tv_sec) * 1e3 + double(b.tv_nsec - a.tv_nsec) / 1e6);
+    }
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The ratio the goal is set in, from interleaved runs so that load on the machine hits
+    // both alike.
+    const std::string page = reportPage(1 << 20);
+    const site::EntrySnapshot e = reportEntry();
+    std::vector<double> rewrite, scans;
+    for (int round = 0; round < 15; ++round) {
+        rewrite.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text.data()); }));
+        scans.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(tenMemmemScans(page)); }));
+    }
+    std::sort(rewrite.begin(), rewrite.end());
+    std::sort(scans.begin(), scans.end());
+    const double r = rewrite[rewrite.size() / 2], m = scans[scans.size() / 2];
+    std::printf("rewriting of a 1 MB page: %.2f ms CPU, ten memmem scans: %.2f ms CPU, ratio %.2f\n", r, m, r / m);
+    return 0;
+}

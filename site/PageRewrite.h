@@ -7,6 +7,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace site {
 
@@ -29,19 +30,36 @@ struct EntrySnapshot {
     entry::FieldColour passwordColour = entry::FieldColour::Attention;
 };
 
+// One change that turns the page as loaded into the rewritten page: bytes [from, to) of the
+// loaded text are replaced by `text`. Both ends lie on character boundaries.
+struct PageEdit {
+    std::size_t from;
+    std::size_t to;
+    std::string text;
+    bool operator==(const PageEdit&) const = default;
+};
+
 // `text` is the page text after the edits (the page as loaded on kinds that are not
 // rewritten); `writeBack` is true on the report and database search pages, whether or not
 // an edit matched; `backEnabled` is false whenever the report marker occurs in the page.
+// `edits` lead from the loaded text to `text`: ascending, apart, none without effect, each
+// as short as the two texts allow, so applying them to the loaded text gives `text`.
 struct RewriteResult {
     PageKind kind;
     bool backEnabled;
     std::string text;
     bool writeBack;
+    std::vector<PageEdit> edits;
 };
 
 // Fills the site's form fields with the trimmed entry values, each highlighted in its field's
 // colour, and selects the site's options. A value always reaches its field exactly: one that
 // could leave its attribute is written quoted and escaped, so the rest of the markup stays.
 RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry);
+
+// The positions in `wide` of the given byte positions of `ansi`, which is `wide` converted to
+// code page 932 (text::toAnsi). `bytePositions` ascend and lie on character boundaries.
+std::vector<std::size_t> wideOffsets(std::u16string_view wide, std::string_view ansi,
+                                     const std::vector<std::size_t>& bytePositions);
 
 } // namespace site

@@ -7,6 +7,11 @@
 #include <climits>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace text {
 
@@ -75,45 +80,81 @@ std::size_t charLength(std::string_view ansi, std::size_t pos)
 }
 
 namespace {
-// Byte offset of the first occurrence at or after `from` that starts on a character
-// boundary (`from` must be one), or npos.
-std::size_t findFrom(std::string_view text, std::string_view pattern, std::size_t from)
+// Byte offset of the first occurrence of `pattern` (at least two bytes) at or after `from`,
+// on any byte, or npos. Sixteen places at a time are tested for the pattern's first and last
+// byte, and only those that have both are compared in full.
+std::size_t findBytes(std::string_view text, std::string_view pattern, std::size_t from)
+{
+#if defined(__SSE2__)
+    const std::size_t n = text.size(), m = pattern.size();
+    const char* s = text.data();
+    const __m128i first = _mm_set1_epi8(pattern.front());
+    const __m128i last = _mm_set1_epi8(pattern.back());
+    std::size_t i = from;
+    for (; m <= n && i + m - 1 + 16 <= n; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + m - 1));
+        auto mask = static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last))));
+        while (mask) {
+            const unsigned bit = static_cast<unsigned>(__builtin_ctz(mask));
+            if (std::memcmp(s + i + bit + 1, pattern.data() + 1, m - 2) == 0)
+                return i + bit;
+            mask &= mask - 1;
+        }
+    }
+    return text.find(pattern, i);
+#else
+    return text.find(pattern, from);
+#endif
+}
+} // namespace
+
+std::size_t findNext(std::string_view text, std::string_view pattern, std::size_t from)
 {
     if (pattern.empty())
         return std::string_view::npos;
     std::size_t pos = from;
     while (pos < text.size()) {
-        std::size_t hit = text.find(pattern, pos);
+        const std::size_t hit = pattern.size() == 1 ? text.find(pattern[0], pos)
+                                                    : findBytes(text, pattern, pos);
         if (hit == std::string_view::npos)
             return hit;
-        // Walk characters up to the hit; if the hit falls inside a character, go on behind it.
-        while (pos < hit)
-            pos += charLength(text, pos);
-        if (pos == hit)
+        // A byte outside the lead range always ends a character, and so does `pos`; the
+        // lead-range bytes between there and the hit pair up, so the hit starts a character
+        // when their count is even. Otherwise it is a second byte and the next one starts one.
+        std::size_t run = hit;
+        while (run > pos && isLeadByte(static_cast<unsigned char>(text[run - 1])))
+            --run;
+        if ((hit - run) % 2 == 0)
             return hit;
+        pos = hit + 1;
     }
     return std::string_view::npos;
 }
-} // namespace
 
 std::size_t find(std::string_view text, std::string_view pattern)
 {
-    std::size_t hit = findFrom(text, pattern, 0);
+    std::size_t hit = findNext(text, pattern, 0);
     return hit == std::string_view::npos ? 0 : hit + 1;
 }
 
 std::string replaceAll(std::string_view text, std::string_view pattern,
                        std::string_view replacement)
 {
-    std::string out;
     std::size_t pos = 0;
+    std::size_t hit = findNext(text, pattern, pos);
+    if (hit == std::string_view::npos)
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + 256);
     for (;;) {
-        std::size_t hit = findFrom(text, pattern, pos);
-        if (hit == std::string_view::npos)
-            break;
         out.append(text.substr(pos, hit - pos));
         out.append(replacement);
         pos = hit + pattern.size();
+        hit = findNext(text, pattern, pos);
+        if (hit == std::string_view::npos)
+            break;
     }
     out.append(text.substr(pos));
     return out;

@@ -33,6 +33,11 @@ std::size_t charLength(std::string_view ansi, std::size_t pos);
 // boundary; 0 when there is none or the pattern is empty.
 std::size_t find(std::string_view text, std::string_view pattern);
 
+// 0-based byte offset of the first occurrence at or after `from` (which must start a
+// character) that starts on a character boundary; npos when there is none or the pattern is
+// empty.
+std::size_t findNext(std::string_view text, std::string_view pattern, std::size_t from);
+
 // Every occurrence replaced, scanning left to right on character boundaries; the scan
 // resumes behind each replaced occurrence, so occurrences never overlap and inserted text is
 // never searched again.
