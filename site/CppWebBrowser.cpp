@@ -1,14 +1,21 @@
 #include "site/CppWebBrowser.h"
 
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QPointer>
+#include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <algorithm>
 
 // The library is static: its resources are registered explicitly.
 static void initSiteResources() { Q_INIT_RESOURCE(site); }
@@ -39,18 +46,69 @@ void configure(QWebEnginePage* page)
     page->settings()->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
 }
 
-// A separate top-level browser window for a page's allowed request of a new window.
+// A browser window for a page's allowed request of a new window. It belongs to the main
+// window (so it never outlives it nor keeps the program running), opens wholly on the main
+// window's screen a little below and right of its corner, in the size the page asks for as
+// far as the screen allows, and closes when its page calls window.close().
 class PopupWindow : public QWebEngineView {
 public:
-    explicit PopupWindow(QWebEngineProfile* profile)
+    PopupWindow(QWebEngineProfile* profile, QWidget* mainWindow) : QWebEngineView(mainWindow), main_(mainWindow)
     {
+        setWindowFlags(Qt::Window);
         setAttribute(Qt::WA_DeleteOnClose);
         auto* page = new QWebEnginePage(profile, this);
         configure(page);
         setPage(page);
-        resize(800, 600);
+        connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+        connect(page, &QWebEnginePage::geometryChangeRequested, this, [this](const QRect& wanted) {
+            if (!wanted.size().isEmpty())
+                place(wanted.size());
+        });
+        place(QSize(800, 600));
     }
+
+private:
+    static constexpr int kOffset = 40;
+    static constexpr QSize kSmallest{200, 150};
+
+    void place(QSize wanted)
+    {
+        QScreen* screen = main_ ? main_->screen() : QGuiApplication::primaryScreen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        // The window manager's frame is not known before the window is shown; the main
+        // window's own frame is the best guess of it.
+        QMargins frame;
+        QPoint corner = area.topLeft();
+        if (main_) {
+            const QRect outer = main_->frameGeometry();
+            const QRect inner = main_->geometry();
+            frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(),
+                             outer.right() - inner.right(), outer.bottom() - inner.bottom());
+            corner = outer.topLeft() + QPoint(kOffset, kOffset);
+        }
+        const QSize room = area.size().shrunkBy(frame);
+        const QSize size = wanted.expandedTo(kSmallest).boundedTo(room);
+        const QSize whole = size.grownBy(frame);
+        corner.setX(std::max(area.left(), std::min(corner.x(), area.left() + area.width() - whole.width())));
+        corner.setY(std::max(area.top(), std::min(corner.y(), area.top() + area.height() - whole.height())));
+        resize(size);
+        move(corner); // a window's position is its frame's
+    }
+
+    QPointer<QWidget> main_;
 };
+
+// The one line of the pane's own failure page, without control characters.
+QString failureLine(const QUrl& url, const QString& reason)
+{
+    QString line = QStringLiteral("ページを開けませんでした: %1 (%2)").arg(url.toDisplayString(), reason);
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    return line;
+}
 
 } // namespace
 
@@ -65,8 +123,9 @@ protected:
         emit owner_->newWindow2(cancel);
         if (cancel)
             return nullptr;
-        auto* popup = new PopupWindow(profile());
-        popup->show();
+        auto* popup = new PopupWindow(profile(), owner_->window());
+        // Shown once the page has asked for its size, which follows this call at once.
+        QTimer::singleShot(0, popup, [popup] { popup->show(); });
         return popup->page();
     }
 
@@ -95,15 +154,61 @@ void CppWebBrowser::ensureView()
     setFocusProxy(view_);
 
     connect(page, &QWebEnginePage::loadStarted, this, [this] { ++navigation_; });
-    connect(page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-        emit downloadComplete();
-        if (ok) {
-            emit documentComplete();
-        } else {
-            bool cancel = false;
-            emit navigateError(cancel);
-        }
-    });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] { stopRequested_ = false; });
+    connect(page, &QWebEnginePage::loadingChanged, this, &CppWebBrowser::loadEnded);
+}
+
+void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
+{
+    using Info = QWebEngineLoadingInfo;
+    if (info.status() == Info::LoadStartedStatus)
+        return;
+    // The pane's own failure page is no page of the site.
+    const bool ownPage = failurePending_ && info.url().scheme() == QLatin1String("data");
+    failurePending_ = false;
+    if (ownPage)
+        return;
+    emit downloadComplete();
+    if (info.status() == Info::LoadSucceededStatus) {
+        emit documentComplete();
+        return;
+    }
+    bool cancel = false;
+    emit navigateError(cancel);
+    if (!cancel)
+        return;
+    if (info.status() == Info::LoadStoppedStatus) {
+        // Stopped without the operator's Stop: an answer that gave no page (204, a download).
+        if (!stopRequested_)
+            showFailure(info.url(), QStringLiteral("応答にページがありません"));
+        return;
+    }
+    if (info.errorDomain() != Info::HttpStatusCodeDomain) {
+        const QString reason = info.errorString().isEmpty()
+                                   ? QStringLiteral("エラー %1").arg(info.errorCode())
+                                   : info.errorString();
+        showFailure(info.url(), reason);
+        return;
+    }
+    // An error status: the server's own page is shown as it came, an empty answer is not.
+    const quint64 token = navigation_;
+    const QUrl url = info.url();
+    const int status = info.errorCode();
+    QPointer<CppWebBrowser> self(this);
+    view_->page()->runJavaScript(
+        QStringLiteral("(function(){var b=document.body;"
+                       "return !b||(b.children.length===0&&b.textContent.trim()==='');})()"),
+        QWebEngineScript::ApplicationWorld, [self, token, url, status](const QVariant& empty) {
+            if (self && self->navigation_ == token && empty.toBool())
+                self->showFailure(url, QStringLiteral("HTTP %1、応答にページがありません").arg(status));
+        });
+}
+
+void CppWebBrowser::showFailure(const QUrl& url, const QString& reason)
+{
+    // The address and the reason come from outside: plain text, never markup.
+    failurePending_ = true;
+    view_->page()->setContent(failureLine(url, reason).toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
 }
 
 void CppWebBrowser::Navigate2(const QString& url)
@@ -114,6 +219,7 @@ void CppWebBrowser::Navigate2(const QString& url)
 
 void CppWebBrowser::Stop()
 {
+    stopRequested_ = true;
     if (view_)
         view_->stop();
 }
@@ -172,4 +278,23 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
                                      if (done)
                                          done(result.toBool());
                                  });
+}
+
+void CppWebBrowser::highlightChosenSelects(quint64 token)
+{
+    if (!view_ || token != navigation_)
+        return;
+    // On a later change the select follows its new option; one whose option has no
+    // background of its own gets its own inline background back.
+    const QString script = QStringLiteral(
+        "(function(t){if(window.__marlwickReadToken!==t||!document.body)return;"
+        "var all=document.body.querySelectorAll('select');"
+        "for(var i=0;i<all.length;i++){var s=all[i],o=s.options[s.selectedIndex];"
+        "if(!o||!o.style.backgroundColor||s.__marlwickOwnBackground!==undefined)continue;"
+        "s.__marlwickOwnBackground=s.style.backgroundColor;"
+        "var follow=function(){var c=this.options[this.selectedIndex];"
+        "this.style.backgroundColor=c&&c.style.backgroundColor?c.style.backgroundColor:this.__marlwickOwnBackground;};"
+        "follow.call(s);s.addEventListener('change',follow);}})(%1)")
+                               .arg(token);
+    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
 }

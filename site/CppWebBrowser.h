@@ -3,16 +3,22 @@
 // The engine is created on the first navigation, so the window opens without waiting for it.
 //
 // Events, as the handlers expect them: downloadComplete at the end of every main-frame load
-// (success or not), then documentComplete on success or navigateError on failure (the
-// engine's own error page is off, so a failure shows nothing). newWindow2 is asked before a
-// page may open a new window; a cancelled request opens nothing, an allowed one opens in a
-// separate browser window of the program.
+// (success or not), then documentComplete on success or navigateError on failure. The
+// engine's own error page is off; when the handler cancels a failure, the pane shows a blank
+// page of its own with one plain line naming the address and the reason, so a failed load
+// never leaves the previous page looking current. A server's own error page with a body is
+// shown as it came; a load the operator stopped leaves the pane as it is. The pane's own
+// failure page raises no events.
+// newWindow2 is asked before a page may open a new window; a cancelled request opens nothing,
+// an allowed one opens in a browser window of the program, on the screen beside the main
+// window, closed again by the page's window.close().
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
 
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
 class QVBoxLayout;
@@ -34,6 +40,10 @@ public:
     // Replaces the body's HTML, unless another navigation has started since the read that
     // gave `token`; `done` (optional) learns whether it was written.
     void writeBody(const QString& html, quint64 token, std::function<void(bool)> done = {});
+    // Gives each select element whose chosen option carries a background of its own that
+    // background too, and keeps it following the choice: the engine paints no option
+    // background on a closed select. Acts only on the document the read of `token` came from.
+    void highlightChosenSelects(quint64 token);
 
     QWebEngineView* view() const { return view_; }
     QUrl url() const;
@@ -47,8 +57,12 @@ signals:
 private:
     class Page;
     void ensureView();
+    void loadEnded(const QWebEngineLoadingInfo& info);
+    void showFailure(const QUrl& url, const QString& reason);
 
     QVBoxLayout* layout_ = nullptr;
     QWebEngineView* view_ = nullptr;
     quint64 navigation_ = 0;
+    bool stopRequested_ = false;
+    bool failurePending_ = false;
 };

@@ -146,7 +146,10 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         self->Button6->setEnabled(result.backEnabled);
         site::dumpPage(2, result.text, folder, args);
         if (result.writeBack)
-            self->CppWebBrowser1->writeBody(qStringOfAnsi(result.text),
-                                            token);
+            self->CppWebBrowser1->writeBody(qStringOfAnsi(result.text), token, [self, token](bool written) {
+                // The engine paints no option background on a closed select.
+                if (self && written)
+                    self->CppWebBrowser1->highlightChosenSelects(token);
+            });
     });
 }

@@ -105,7 +105,9 @@ TEST_F(PostingPage, ClosedPortShowsNoErrorPageAndNoMessage)
     form->setSiteBase(QStringLiteral("http://127.0.0.1:9"));
     form->Button1->click();
     ASSERT_TRUE(waitFor([&] { return form->Button5->isEnabled(); }));
-    QTest::qWait(300);
-    EXPECT_EQ(js(QStringLiteral("document.body ? document.body.innerText : ''")).toString().trimmed(), QString());
+    // Only the pane's own line naming the address, no page of the engine's.
+    ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.length>0")));
+    EXPECT_TRUE(js(QStringLiteral("document.body.innerText")).toString().trimmed().startsWith(
+        QStringLiteral("ページを開けませんでした: http://127.0.0.1:9/submit.aspx ")));
     EXPECT_TRUE(desktop.advice.isEmpty());
 }

@@ -1,0 +1,99 @@
+// A load that gives no page must not leave the previous, prefilled report page in front of the
+// operator: the pane then shows one plain line with the address and the reason, and nothing
+// else (no engine error page, no message box). A server's own error page is shown as it came.
+#include "tests/browser/BrowserFixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+
+namespace {
+
+// A loopback port on which nothing listens.
+quint16 deadPort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+const char* const kBodyText = "document.body ? document.body.innerText : ''";
+
+} // namespace
+
+class FailedPage : public BrowserFixture {
+protected:
+    // The report page, prefilled, as the operator has it before the next load.
+    void openPrefilledReportPage()
+    {
+        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+        form->Button1->click();
+        ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
+                                               "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
+    }
+    QString bodyText() { return js(QString::fromLatin1(kBodyText)).toString(); }
+};
+
+TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
+{
+    struct Case {
+        const char* name;
+        QString url;
+        QString reason;
+    };
+    const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(deadPort());
+    const Case cases[] = {
+        {"nothing listens", dead + QStringLiteral("/submit.aspx"), QStringLiteral("ERR_CONNECTION_REFUSED")},
+        {"connection closed unanswered", site->base() + QStringLiteral("/fault/hang-up.aspx"),
+         QStringLiteral("ERR_EMPTY_RESPONSE")},
+        {"error status with an empty body", site->base() + QStringLiteral("/fault/empty-error.aspx"),
+         QStringLiteral("HTTP 500")},
+        {"no content", site->base() + QStringLiteral("/fault/no-content.aspx"),
+         QStringLiteral("応答にページがありません")},
+        // Outside text in the address is shown as text.
+        {"markup in the address", dead + QStringLiteral("/submit.aspx?q=<b>bold</b>"),
+         QStringLiteral("ERR_CONNECTION_REFUSED")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openPrefilledReportPage();
+        QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        form->CppWebBrowser1->Navigate2(c.url);
+        ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"), 20000))
+            << bodyText().toStdString();
+        const QString line = bodyText().trimmed();
+        EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+        EXPECT_TRUE(line.contains(QUrl(c.url).toDisplayString())) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
+        EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(), 0);
+        // The pane's own page is not a site page: nothing rewrites it.
+        QTest::qWait(300);
+        EXPECT_EQ(completed.count(), 0);
+    }
+    EXPECT_TRUE(desktop.advice.isEmpty());
+}
+
+TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
+{
+    openPrefilledReportPage();
+    form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
+    ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('h1')&&"
+                                           "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
+    QTest::qWait(500); // a replacement would come after the load
+    EXPECT_TRUE(bodyText().contains(QStringLiteral("Runtime Error")));
+    EXPECT_FALSE(bodyText().contains(QStringLiteral("開けませんでした")));
+}
+
+TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
+{
+    openPrefilledReportPage();
+    // A load that cannot finish quickly: a port that accepts and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
+    form->CppWebBrowser1->Navigate2(QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
+    ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
+    form->CppWebBrowser1->Stop();
+    QTest::qWait(800);
+    EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
+              QStringLiteral("JA1ABC"));
+}
