@@ -28,6 +28,7 @@
 #endif
 
 namespace logger {
+class LoggerLink;
 class LoggerTransport;
 }
 
@@ -100,7 +101,12 @@ public:
 
     // Where the Hamlog button's exchange runs; tests give their own scripted logger.
     using LoggerTransportFactory = std::function<std::unique_ptr<logger::LoggerTransport>()>;
-    void setLoggerTransportFactory(LoggerTransportFactory factory) { loggerTransportFactory_ = std::move(factory); }
+    void setLoggerTransportFactory(LoggerTransportFactory factory);
+    // Gets the logger link ready in the background once the window has been painted (Wine and
+    // its helper on Linux), so the first press need not wait for it. Called at program start.
+    void prepareLoggerLink();
+    // The Wine prefix of the logger when the environment names none (settings file).
+    void setWinePrefix(const QString& prefix);
 
     // The posting site's base address; the submit page address goes into edt_URL.
     void setSiteBase(const QString& base);
@@ -161,6 +167,7 @@ private:
     // History add of the given editable list (trim, code page round trip, top, at most 100).
     void addToHistory(QComboBox* combo);
     std::unique_ptr<logger::LoggerTransport> makeLoggerTransport();
+    logger::LoggerLink& loggerLink();
 
     Desktop& desktop_;
     TForm2* form2_ = nullptr;
@@ -172,6 +179,8 @@ private:
     app::WindowPlace appliedPlace_;
     bool storedPlaceKept_ = false;
     LoggerTransportFactory loggerTransportFactory_;
+    logger::LoggerLink* loggerLink_ = nullptr; // a child, made at first use
+    QString winePrefix_;
 #ifdef Q_OS_WIN
     logger::ReplyReceiver replyReceiver_;
 #endif

@@ -158,6 +158,8 @@ void TForm1::loadSettings()
 
     // The site address is read only: a hand-written value survives every save.
     setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
+    // Likewise the logger's Wine prefix (WINEPREFIX in the environment wins over it).
+    setWinePrefix(qStringOfAnsi(ini.readString(kLink, "WinePrefix", "")));
 }
 
 app::WindowPlace TForm1::windowPlaceToSave() const

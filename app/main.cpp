@@ -71,6 +71,7 @@ int main(int argc, char** argv)
         TForm2 form2(form1);
         form1.setReferenceList(&form2);
         form1.show();
+        form1.prepareLoggerLink();
 #ifndef Q_OS_WIN
         closeOnTermination(&form1);
 #endif

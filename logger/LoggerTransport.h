@@ -37,6 +37,16 @@ public:
     // (cbData = data.size(), lpData null when empty) to `window`.
     virtual CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                         const std::string& data) = 0;
+
+    // Starts, without waiting, what the first request would otherwise wait for (Wine and its
+    // helper on Linux); a transport that failed or lost its helper tries once more. Requests
+    // made while it runs wait for it as they would have without it.
+    virtual void prepare() {}
+    // Whether a request now would still wait for the preparation.
+    virtual bool preparing() const { return false; }
+    // While preparing(): calls `ready` once, from the event loop, when the preparation has
+    // ended, either way. Otherwise at once.
+    virtual void whenPrepared(std::function<void()> ready) { ready(); }
 };
 
 } // namespace logger

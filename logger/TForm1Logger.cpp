@@ -6,6 +6,7 @@
 #include "entry/AppliedContact.h"
 #include "logger/Exchange.h"
 #include "logger/LoggedContact.h"
+#include "logger/LoggerLink.h"
 #include "logger/OldVersionList.h"
 #include "logger/ReferenceColumns.h"
 #include "logger/TForm2.h"
@@ -31,9 +32,34 @@ std::unique_ptr<logger::LoggerTransport> TForm1::makeLoggerTransport()
 #ifdef Q_OS_WIN
     return std::make_unique<logger::Win32Transport>(reinterpret_cast<HWND>(winId()), replyReceiver_);
 #else
-    return std::make_unique<logger::WineTransport>();
+    auto options = logger::WineTransport::defaultOptions();
+    options.prefix = winePrefix_;
+    return std::make_unique<logger::WineTransport>(options);
 #endif
 }
+
+logger::LoggerLink& TForm1::loggerLink()
+{
+    if (!loggerLink_)
+        loggerLink_ = new logger::LoggerLink([this] { return makeLoggerTransport(); }, this);
+    return *loggerLink_;
+}
+
+void TForm1::setLoggerTransportFactory(LoggerTransportFactory factory)
+{
+    loggerTransportFactory_ = std::move(factory);
+    if (loggerLink_)
+        loggerLink_->reset();
+}
+
+void TForm1::setWinePrefix(const QString& prefix)
+{
+    winePrefix_ = prefix;
+    if (loggerLink_)
+        loggerLink_->reset();
+}
+
+void TForm1::prepareLoggerLink() { loggerLink().prepareAfterFirstPaint(this); }
 
 #ifdef Q_OS_WIN
 // WM_COPYDATA goes to the logger reply receiver, from any sender; everything else takes the
@@ -55,23 +81,29 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         return;
     if (desktop_.shiftAndCtrlHeld())
         logger::resetReferenceColumnWidths();
-    form2_->show();
-    form2_->raise();
 
-    const auto transport = makeLoggerTransport();
-    const logger::ExchangeResult result = logger::runExchange(*transport, oldVersionList);
-    if (!result.found)
-        return; // the list keeps its rows
-    QTreeWidget* list = form2_->ListView1;
-    list->clear();
-    for (const logger::ReferenceRow& row : result.rows) {
-        QStringList columns{qStringOfAnsi(row.caption)};
-        for (const std::string& field : row.fields)
-            columns << qStringOfAnsi(field);
-        list->addTopLevelItem(new QTreeWidgetItem(columns));
-    }
-    if (list->topLevelItemCount() > 0)
-        list->setCurrentItem(list->topLevelItem(0));
+    // Right away when the link is ready; while Wine is still getting ready, once it is, and
+    // the window keeps working meanwhile. A press while one waits adds nothing.
+    loggerLink().run([this](logger::LoggerTransport& transport) {
+        if (!form2_)
+            return;
+        form2_->show();
+        form2_->raise();
+
+        const logger::ExchangeResult result = logger::runExchange(transport, oldVersionList);
+        if (!result.found)
+            return; // the list keeps its rows
+        QTreeWidget* list = form2_->ListView1;
+        list->clear();
+        for (const logger::ReferenceRow& row : result.rows) {
+            QStringList columns{qStringOfAnsi(row.caption)};
+            for (const std::string& field : row.fields)
+                columns << qStringOfAnsi(field);
+            list->addTopLevelItem(new QTreeWidgetItem(columns));
+        }
+        if (list->topLevelItemCount() > 0)
+            list->setCurrentItem(list->topLevelItem(0));
+    });
 }
 
 void TForm1::applyLoggedContact(TForm2& form)
@@ -106,10 +138,8 @@ void TForm1::applyLoggedContact(TForm2& form)
         outcome = entry.derivation.outcome;
     }
 
-    if (!desktop_.shiftAndCtrlHeld()) {
-        form.hide();
-        activateWindow(); // the fields' focus rules need the main window active again
-    }
+    if (!desktop_.shiftAndCtrlHeld())
+        form.hide(); // which gives the main window the keyboard back for the fields' rules
 
     QChar key(13);
     combo_CALLKeyPress(combo_CALL, key);

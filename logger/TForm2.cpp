@@ -6,7 +6,9 @@
 #include "text/AnsiText.h"
 
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
+#include <QShowEvent>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -86,12 +88,22 @@ void TForm2::showEvent(QShowEvent* event)
     const QRect main = owner_.frameGeometry();
     move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QWidget::showEvent(event);
+    // The operator goes on with the keyboard: Down/Up, Enter or Esc act on the list at once.
+    if (!event->spontaneous()) {
+        if (!ListView1->currentItem() && ListView1->topLevelItemCount() > 0)
+            ListView1->setCurrentItem(ListView1->topLevelItem(0));
+        ListView1->setFocus();
+        activateWindow();
+    }
 }
 
 void TForm2::hideEvent(QHideEvent* event)
 {
     FormHide();
     QWidget::hideEvent(event);
+    // And back to the entry panel, whose rules need their window active.
+    if (!event->spontaneous() && owner_.isVisible())
+        owner_.activateWindow();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)

@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTimer>
 
 #include <vector>
 
@@ -41,7 +43,10 @@ WineTransport::Options WineTransport::defaultOptions()
     return options;
 }
 
-WineTransport::WineTransport(Options options) : options_(std::move(options)) {}
+WineTransport::WineTransport(Options options)
+    : options_(std::move(options)), context_(std::make_unique<QObject>())
+{
+}
 
 WineTransport::~WineTransport() { stop(); }
 
@@ -89,9 +94,28 @@ CopyDataResult WineTransport::sendCopyData(std::uint64_t window, std::uint32_t c
     return *result;
 }
 
+void WineTransport::prepare()
+{
+    if (state_ == State::Failed)
+        dropProcess();
+    if (state_ == State::Idle)
+        start();
+}
+
+bool WineTransport::preparing() const { return state_ == State::Starting; }
+
+void WineTransport::whenPrepared(std::function<void()> ready)
+{
+    if (state_ == State::Starting)
+        waiting_.push_back(std::move(ready));
+    else
+        ready();
+}
+
 void WineTransport::stop()
 {
     if (process_) {
+        process_->disconnect();
         if (process_->state() != QProcess::NotRunning) {
             process_->write(QByteArray(helper::kQuit.data(), helper::kQuit.size()) + '\n');
             process_->closeWriteChannel();
@@ -100,43 +124,107 @@ void WineTransport::stop()
                 process_->waitForFinished(2000);
             }
         }
-        process_.reset();
     }
-    pending_.clear();
-    failed_ = false;
+    dropProcess();
 }
 
-bool WineTransport::ensureStarted()
+void WineTransport::start()
 {
-    if (failed_)
-        return false;
-    if (process_)
-        return true;
-    if (options_.helper.isEmpty() || !QFileInfo::exists(options_.helper)) {
-        failed_ = true;
-        return false;
+    const bool haveWine = options_.wine.contains(QLatin1Char('/'))
+                              ? QFileInfo(options_.wine).isExecutable()
+                              : !QStandardPaths::findExecutable(options_.wine).isEmpty();
+    if (!haveWine || options_.helper.isEmpty() || !QFileInfo::exists(options_.helper)) {
+        state_ = State::Failed;
+        return;
     }
     process_ = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
+    if (environment.value(QStringLiteral("WINEPREFIX")).isEmpty() && !options_.prefix.isEmpty())
+        environment.insert(QStringLiteral("WINEPREFIX"), options_.prefix);
     process_->setProcessEnvironment(environment);
     // Wine's own messages are of no use here, and an unread pipe could fill up.
     process_->setStandardErrorFile(QProcess::nullDevice());
     process_->setReadChannel(QProcess::StandardOutput);
-    process_->start(options_.wine, {options_.helper});
-    if (!process_->waitForStarted(options_.startTimeoutMs)) {
+    QProcess* process = process_.get();
+    QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this] { onOutput(); });
+    QObject::connect(process, &QProcess::finished, process, [this] { onEnded(); });
+    QObject::connect(process, &QProcess::errorOccurred, process, [this](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
+            onEnded();
+    });
+    state_ = State::Starting;
+    startDeadline_ = QDeadlineTimer(options_.startTimeoutMs);
+    QTimer::singleShot(options_.startTimeoutMs, process, [this, process] {
+        if (state_ == State::Starting && process_.get() == process)
+            fail();
+    });
+    process->start(options_.wine, {options_.helper});
+    if (state_ == State::Starting && process->state() == QProcess::NotRunning)
         fail();
-        return false;
+}
+
+bool WineTransport::ensureStarted()
+{
+    if (state_ == State::Idle)
+        start();
+    if (state_ == State::Starting)
+        waitUntilStarted();
+    return state_ == State::Ready;
+}
+
+void WineTransport::waitUntilStarted()
+{
+    while (state_ == State::Starting) {
+        if (startDeadline_.hasExpired()) {
+            fail();
+            return;
+        }
+        // Output and the end of the process arrive through the signals, also while waiting.
+        QProcess* process = process_.get();
+        if (!process->waitForReadyRead(static_cast<int>(startDeadline_.remainingTime())) &&
+            state_ == State::Starting && process->state() == QProcess::NotRunning)
+            fail();
     }
-    auto banner = readLine(options_.startTimeoutMs);
-    if (banner && !banner->empty() && banner->back() == '\r')
-        banner->pop_back();
-    if (!banner || *banner != helper::kBanner) {
+}
+
+void WineTransport::onOutput()
+{
+    if (state_ != State::Starting)
+        return; // answers are read by the request that waits for them
+    pending_ += process_->readAllStandardOutput();
+    const qsizetype end = pending_.indexOf('\n');
+    if (end < 0) {
+        if (pending_.size() > kMaxLine)
+            fail();
+        return;
+    }
+    QByteArray banner = pending_.left(end);
+    pending_.remove(0, end + 1);
+    if (banner.endsWith('\r'))
+        banner.chop(1);
+    if (banner == QByteArray(helper::kBanner.data(), helper::kBanner.size()))
+        settle(State::Ready);
+    else
         fail();
-        return false;
-    }
-    return true;
+}
+
+void WineTransport::onEnded()
+{
+    // A request that is reading at this moment finds out on its own.
+    if (state_ == State::Starting || state_ == State::Ready)
+        fail();
+}
+
+void WineTransport::settle(State state)
+{
+    const bool wasStarting = state_ == State::Starting;
+    state_ = state;
+    if (!wasStarting)
+        return;
+    for (auto& ready : std::exchange(waiting_, {}))
+        QMetaObject::invokeMethod(context_.get(), std::move(ready), Qt::QueuedConnection);
 }
 
 bool WineTransport::writeLine(const std::string& line)
@@ -160,24 +248,36 @@ std::optional<std::string> WineTransport::readLine(int timeoutMs)
             pending_.remove(0, end + 1);
             return line;
         }
-        if (pending_.size() > kMaxLine || deadline.hasExpired())
+        if (pending_.size() > kMaxLine || deadline.hasExpired() || state_ != State::Ready)
             return std::nullopt;
-        if (!process_->waitForReadyRead(static_cast<int>(deadline.remainingTime())) &&
-            process_->bytesAvailable() == 0)
+        QProcess* process = process_.get();
+        const bool more = process->waitForReadyRead(static_cast<int>(deadline.remainingTime()));
+        if (state_ != State::Ready) // the helper ended meanwhile
             return std::nullopt;
-        pending_ += process_->readAllStandardOutput();
+        if (!more && process->bytesAvailable() == 0)
+            return std::nullopt;
+        pending_ += process->readAllStandardOutput();
     }
 }
 
 void WineTransport::fail()
 {
     if (process_) {
+        process_->disconnect();
         process_->kill();
         process_->waitForFinished(2000);
-        process_.reset();
     }
+    dropProcess();
+    settle(State::Failed);
+}
+
+void WineTransport::dropProcess()
+{
+    // It may be the sender of the signal being handled: deleted once that has returned.
+    if (process_)
+        process_.release()->deleteLater();
     pending_.clear();
-    failed_ = true;
+    settle(State::Idle);
 }
 
 } // namespace logger

@@ -1,22 +1,27 @@
 #pragma once
 // The logger transport on Linux, where the logger is a Windows program under Wine: it starts
-// marlwick-wine-helper.exe under Wine (in the user's Wine prefix, WINEPREFIX passed through)
-// and does the window search and the sends through the helper's line protocol
-// (logger/win32/HelperProtocol.h).
+// marlwick-wine-helper.exe under Wine and does the window search and the sends through the
+// helper's line protocol (logger/win32/HelperProtocol.h).
 //
-// The helper starts at the first call and ends with stop() or the transport, so one transport
-// per exchange keeps no Wine process around between presses of the button. Whatever goes
-// wrong — no Wine, no helper, a helper that dies, stalls or prints garbage — gives the path of
-// no logger window: the search finds nothing and a send gives result 0. Every wait is bounded.
+// The helper starts either ahead of time with prepare(), in the background (the first start
+// in a new Wine prefix takes many seconds while Wine sets the prefix up), or at the first
+// request, which then waits for it. It keeps running for later requests until stop() or the
+// end of the transport. Whatever goes wrong — no Wine, no helper, a helper that dies, stalls
+// or prints garbage — gives the path of no logger window: the search finds nothing and a send
+// gives result 0, until prepare() or stop() lets it try again. Every wait is bounded.
 
 #include "logger/LoggerTransport.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+class QObject;
 class QProcess;
 
 namespace logger {
@@ -26,8 +31,11 @@ public:
     struct Options {
         QString wine = QStringLiteral("wine"); // program that runs the helper
         QString helper;                        // path of marlwick-wine-helper.exe
-        // Up to the helper's first line; a Wine prefix that is not yet running takes a while.
-        int startTimeoutMs = 30000;
+        // The Wine prefix when the environment names none (WINEPREFIX wins); empty for
+        // Wine's default.
+        QString prefix;
+        // Up to the helper's first line; a new Wine prefix is set up meanwhile.
+        int startTimeoutMs = 60000;
         // Per answer: a little above the helper's own send timeout of 3 seconds.
         int answerTimeoutMs = 5000;
     };
@@ -45,20 +53,38 @@ public:
     CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                 const std::string& data) override;
 
+    // Starts the helper without waiting for it, when Wine and the helper are installed; after
+    // a failure or a helper that ended, a new one.
+    void prepare() override;
+    bool preparing() const override;
+    void whenPrepared(std::function<void()> ready) override;
+
     // Ends the helper (asked to quit, killed when it does not). A later call starts a new one.
     void stop();
 
 private:
+    enum class State { Idle, Starting, Ready, Failed };
+
+    void start();
     bool ensureStarted();
+    void waitUntilStarted();
+    void onOutput();
+    void onEnded();
+    // Leaves the Starting state and hands the waiting callbacks to the event loop.
+    void settle(State state);
     bool writeLine(const std::string& line);
     std::optional<std::string> readLine(int timeoutMs);
     void fail();
+    void dropProcess();
 
     Options options_;
+    State state_ = State::Idle;
     std::unique_ptr<QProcess> process_;
+    QDeadlineTimer startDeadline_;
     QByteArray pending_;
-    // Set when the helper could not be used: no more tries until stop().
-    bool failed_ = false;
+    std::vector<std::function<void()>> waiting_;
+    // Context of the queued callbacks: they go with the transport.
+    std::unique_ptr<QObject> context_;
 };
 
 } // namespace logger

@@ -54,6 +54,9 @@ Win32Transport::Win32Transport(HWND replyWindow, ReplyReceiver& receiver, unsign
 
 void Win32Transport::enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit)
 {
+    // A new search starts a new exchange: a window that did not answer in an earlier one is
+    // asked again (a long-lived helper keeps this transport across presses).
+    hungWindows_.clear();
     EnumState state{&visit};
     EnumWindows(&enumProc, reinterpret_cast<LPARAM>(&state));
 }

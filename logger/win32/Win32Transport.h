@@ -27,8 +27,9 @@ public:
     void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override;
 
     // Result 0 with an empty reply when the send fails or times out. A window whose send
-    // failed or timed out once is not asked again by this transport: each later send to it gives 0 at once,
-    // so one hung logger costs one timeout per exchange, not one per request.
+    // failed or timed out once is not asked again until the next window search: each later
+    // send to it gives 0 at once, so one hung logger costs one timeout per exchange, not one
+    // per request.
     CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                 const std::string& data) override;
 

@@ -1,0 +1,284 @@
+// The logger link of the main window with a stand-in helper (a shell script run as "Wine"):
+// the helper starts once the window is up, before any press, and serves every later press; a
+// press that comes while it is still getting ready returns at once, shows the busy cursor,
+// and the exchange follows whole and in its usual order once the helper is there (or fails
+// cleanly when it never is). The Wine prefix comes from the environment, else from the
+// settings file, which never writes it.
+#include "app/SettingsPath.h"
+#include "app/TForm1.h"
+#include "logger/Exchange.h"
+#include "logger/TForm2.h"
+#include "logger/win32/HelperProtocol.h"
+#include "tests/ui/ScriptedLogger.h"
+#include "tests/ui/TestDesktop.h"
+#include "text/AnsiText.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+namespace {
+
+constexpr int kPatienceMs = 20000; // bounds only: the machine is shared and busy
+
+QStringList linesOf(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+    if (!lines.isEmpty() && lines.back().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void writeBytes(const QString& path, const std::string& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes.data(), qint64(bytes.size()));
+}
+
+// What the helper is sent by one exchange with one logger window that answers only its input
+// request: the search, input, selection, count, then records 0 down to -9.
+QStringList oneExchange()
+{
+    using logger::helper::formatSend;
+    constexpr std::uint64_t window = 0x1a;
+    QStringList commands{QStringLiteral("ENUM")};
+    for (std::uint32_t code : {logger::inputRequestCode, logger::selectionRequestCode, logger::countRequestCode})
+        commands << QString::fromStdString(formatSend({window, code, {}}));
+    for (int n = 0; n >= -9; --n)
+        commands << QString::fromStdString(formatSend({window, logger::recordRequestCode, std::to_string(n)}));
+    return commands;
+}
+
+class LoggerLinkWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        qputenv("MARLWICK_WINE", "/bin/sh");
+        qputenv("MARLWICK_WINE_HELPER", path("helper.sh").toLocal8Bit());
+        qunsetenv("WINEPREFIX");
+        writeHelper("echo 'MARLWICK-HELPER 1'");
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->setReferenceList(nullptr);
+        form.reset();
+        qunsetenv("MARLWICK_WINE");
+        qunsetenv("MARLWICK_WINE_HELPER");
+        qunsetenv("WINEPREFIX");
+    }
+
+    QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // The stand-in helper: notes each start (with its WINEPREFIX) and each command; waits for
+    // the file "go" when asked to, then greets with `greeting`; one logger window whose input
+    // request is answered with a contact, every other request unanswered.
+    void writeHelper(const std::string& greeting, bool waitForGo = false)
+    {
+        const std::string d = dir.path().toStdString();
+        const std::string input = logger::helper::toHex(contactAnswer(
+            1, {u"JA1IN", u"2024/05/01", u"12:34J", u"59", u"59", u"7.0245", u"CW", u"1001",
+                u"PM95", u"J", u"Taro", u"Tokyo", u"", u""}));
+        std::string script = "d='" + d + "'\n" + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n";
+        if (waitForGo)
+            script += "while [ ! -e \"$d/go\" ]; do sleep 0.05; done\n";
+        script += greeting + "\n" +
+                  "while IFS= read -r line; do\n"
+                  "  echo \"$line\" >> \"$d/commands\"\n"
+                  "  case \"$line\" in\n"
+                  "    ENUM) printf 'W 1a 54546877696e -\\nEND\\n';;\n"
+                  "    'SEND 1a 100073 -') echo 'R 1 " + input + "';;\n"
+                  "    QUIT) exit 0;;\n"
+                  "    *) echo 'R 0 -';;\n"
+                  "  esac\n"
+                  "done\n";
+        writeBytes(path("helper.sh"), script);
+    }
+
+    // The main window and its list as the program starts them.
+    void start(bool withSettings = false)
+    {
+        form = std::make_unique<TForm1>(desktop);
+        if (withSettings)
+            form->FormCreate();
+        form2 = new TForm2(*form);
+        form->setReferenceList(form2);
+        form->setSiteBase(QStringLiteral("http://127.0.0.1:9"));
+        form->show();
+        form->prepareLoggerLink();
+    }
+
+    QStringList starts() const { return linesOf(path("starts")); }
+    QStringList commands() const { return linesOf(path("commands")); }
+    bool helperStarted(int count) const
+    {
+        return QTest::qWaitFor([&] { return starts().size() >= count; }, kPatienceMs);
+    }
+    bool busyCursor() const
+    {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+    }
+    QString firstCall() const
+    {
+        const QTreeWidgetItem* item = form2->ListView1->topLevelItem(0);
+        return item ? item->text(1) : QString();
+    }
+
+    QTemporaryDir dir;
+    TestDesktop desktop;
+    std::unique_ptr<TForm1> form;
+    TForm2* form2 = nullptr;
+};
+
+TEST_F(LoggerLinkWindow, HelperStartsWithTheWindowAndServesEveryPress)
+{
+    start();
+    ASSERT_TRUE(helperStarted(1)) << "the helper should start without a press";
+    EXPECT_TRUE(commands().isEmpty());
+
+    for (int press = 1; press <= 3; ++press) {
+        SCOPED_TRACE(press);
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        // The first press may still find the helper greeting; the helper it met then answers
+        // later presses within the press itself.
+        if (press == 1)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+        EXPECT_TRUE(form2->isVisible());
+        EXPECT_EQ(form2->ListView1->topLevelItemCount(), 1);
+        EXPECT_EQ(firstCall(), QStringLiteral("JA1IN"));
+        EXPECT_FALSE(busyCursor());
+        QStringList expected;
+        for (int i = 0; i < press; ++i)
+            expected += oneExchange();
+        EXPECT_EQ(commands(), expected);
+        form2->hide();
+    }
+    EXPECT_EQ(starts().size(), 1); // one helper for the whole run
+}
+
+TEST_F(LoggerLinkWindow, APressWhileTheHelperGetsReadyWaitsWithoutHoldingTheWindow)
+{
+    struct Case {
+        const char* name;
+        std::string greeting;
+        int rows; // once the wait is over
+    } cases[] = {
+        {"greets", "echo 'MARLWICK-HELPER 1'", 1},
+        {"greets with garbage", "echo 'Welcome to somewhere'", 0},
+        {"ends instead", "exit 3", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("go"));
+        QFile::remove(path("starts"));
+        QFile::remove(path("commands"));
+        writeHelper(c.greeting, true);
+        start();
+        ASSERT_TRUE(helperStarted(1));
+
+        form->Button4Click(form->Button4); // returns although the helper has not greeted
+        EXPECT_TRUE(busyCursor());
+        EXPECT_FALSE(form2->isVisible());
+        form->Button4Click(form->Button4); // a second press while one waits adds nothing
+        QTest::qWait(200);                 // the window goes on handling events meanwhile
+        EXPECT_TRUE(commands().isEmpty());
+
+        writeBytes(path("go"), "");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+        EXPECT_FALSE(busyCursor());
+        EXPECT_EQ(form2->ListView1->topLevelItemCount(), c.rows);
+        EXPECT_EQ(commands(), c.rows ? oneExchange() : QStringList());
+
+        // After a helper that failed, the next press tries a new one.
+        form2->hide();
+        form->Button4Click(form->Button4);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+        EXPECT_EQ(starts().size(), c.rows ? 1 : 2);
+        EXPECT_FALSE(busyCursor());
+
+        form->setReferenceList(nullptr);
+        form.reset();
+    }
+}
+
+TEST_F(LoggerLinkWindow, ClosingWhileAPressWaitsLeavesNoBusyCursor)
+{
+    writeHelper("echo 'MARLWICK-HELPER 1'", true);
+    start();
+    ASSERT_TRUE(helperStarted(1));
+    form->Button4Click(form->Button4);
+    EXPECT_TRUE(busyCursor());
+    form->setReferenceList(nullptr);
+    form.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The settings file is the test binary's "<name>.ini"; the key is read, never written.
+TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
+{
+    const std::filesystem::path ini =
+        app::settingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+    const std::string link = text::toAnsi(u"[リンク]");
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> environment;
+        std::optional<std::string> key;
+        QString used; // empty: Wine's own default
+    } cases[] = {
+        {"key only", std::nullopt, "/srv/hamlog prefix", QStringLiteral("/srv/hamlog prefix")},
+        {"environment wins", QByteArray("/home/op/.wine-env"), "/srv/hamlog", QStringLiteral("/home/op/.wine-env")},
+        {"empty environment", QByteArray(""), "/srv/hamlog", QStringLiteral("/srv/hamlog")},
+        {"neither", std::nullopt, std::nullopt, QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path("starts"));
+        std::string file = link + "\r\nSite=http://127.0.0.1:9\r\n";
+        if (c.key)
+            file += "WinePrefix=" + *c.key + "\r\n";
+        writeBytes(QString::fromStdString(ini.string()), file);
+        if (c.environment)
+            qputenv("WINEPREFIX", *c.environment);
+        else
+            qunsetenv("WINEPREFIX");
+
+        start(true);
+        ASSERT_TRUE(helperStarted(1));
+        EXPECT_EQ(starts(), QStringList{c.environment && !c.environment->isEmpty() ? QString::fromLatin1(*c.environment) : c.used});
+
+        form->close(); // saves the settings
+        form->setReferenceList(nullptr);
+        form.reset();
+        QFile saved(QString::fromStdString(ini.string()));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray bytes = saved.readAll();
+        EXPECT_EQ(bytes.count("WinePrefix="), c.key ? 1 : 0);
+        if (c.key)
+            EXPECT_TRUE(bytes.contains(QByteArray::fromStdString("WinePrefix=" + *c.key + "\r\n")));
+    }
+    std::filesystem::remove(ini);
+}
+
+} // namespace
