@@ -1,6 +1,7 @@
 #include "text/Cp932Tables.h"
 
 #include <memory>
+#include <utility>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -134,6 +135,15 @@ std::unique_ptr<Cp932Tables> build()
     }
 #undef DECODE
 #undef ENCODE
+    // Single bytes that Windows' converter maps beside its table (0x80 to U+0080, 0xA0 and
+    // 0xFD-0xFF to U+F8F0-F8F3) and writes back the same; iconv knows none of them. Taken on
+    // every platform, so such a byte in a file or an answer survives a read and a write.
+    constexpr std::pair<unsigned char, char16_t> windowsSingleBytes[] = {
+        {0x80, 0x0080}, {0xA0, 0xF8F0}, {0xFD, 0xF8F1}, {0xFE, 0xF8F2}, {0xFF, 0xF8F3}};
+    for (auto [byte, unit] : windowsSingleBytes) {
+        t->single[byte] = unit;
+        t->encode[unit] = byte;
+    }
     return t;
 }
 

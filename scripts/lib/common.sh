@@ -13,6 +13,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev imagemagick util-linux
   openbox xdotool
+  clang libclang-rt-dev llvm
 )
 # The Debian package and its checks (packaging/build-deb, tests/package).
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils librsvg2-bin)
