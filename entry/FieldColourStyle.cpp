@@ -6,6 +6,8 @@
 #include <QStyleOptionComboBox>
 #include <QWidget>
 
+#include <algorithm>
+
 FieldColourStyle::FieldColourStyle(QObject* owner)
     : QProxyStyle(QStyleFactory::create(QApplication::style()->name()))
 {
@@ -34,7 +36,12 @@ void FieldColourStyle::drawComplexControl(ComplexControl control, const QStyleOp
     shown.palette.setColor(QPalette::HighlightedText, shown.palette.color(QPalette::Text));
     QProxyStyle::drawComplexControl(control, &shown, painter, widget);
 
-    const QRect face = subControlRect(CC_ComboBox, &shown, SC_ComboBoxEditField, widget);
+    // The whole face inside the frame line, up to the arrow.
+    const int frame = std::max(1, pixelMetric(PM_DefaultFrameWidth, &shown, widget));
+    const QRect arrow = subControlRect(CC_ComboBox, &shown, SC_ComboBoxArrow, widget);
+    QRect face = shown.rect.adjusted(frame, frame, -frame, -frame);
+    if (arrow.isValid() && arrow.left() > face.left())
+        face.setRight(arrow.left() - 1);
     painter->fillRect(face, colour);
     painter->setPen(shown.palette.color(QPalette::Text));
     if (shown.state & State_HasFocus) {

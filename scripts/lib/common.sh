@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-  libsecret-1-dev libsodium-dev
+  libsecret-1-dev libsodium-dev libfontconfig-dev
 )
 RUN_PACKAGES=(
   xvfb xauth x11-utils fonts-ipafont-gothic fonts-ipafont-mincho python3

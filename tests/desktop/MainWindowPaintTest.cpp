@@ -50,23 +50,32 @@ protected:
     std::unique_ptr<TForm1> form;
 };
 
-// The part of an entry field where its background shows, right of any text.
-QRect backgroundArea(QWidget* field)
+// Pixels of an entry field where only its background shows, in the field's coordinates: just
+// inside its frame on the left, and right of any text up to the drop-down arrow; a focused
+// list's focus rectangle is not background.
+std::vector<QPoint> backgroundPixels(QWidget* field)
 {
-    QRect area = field->rect();
+    int stop = field->width() - 2;
+    QRect focusFrame;
     if (auto* combo = qobject_cast<QComboBox*>(field)) {
-        if (combo->lineEdit()) {
-            area = combo->lineEdit()->geometry();
-        } else {
-            QStyleOptionComboBox option;
-            option.initFrom(combo);
-            option.editable = false;
-            area = combo->style()->subControlRect(QStyle::CC_ComboBox, &option,
-                                                  QStyle::SC_ComboBoxEditField, combo);
-        }
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = combo->isEditable();
+        option.frame = true;
+        stop = combo->style()
+                   ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo)
+                   .left();
+        if (combo->hasFocus() && !combo->isEditable())
+            focusFrame = combo->style()->subElementRect(QStyle::SE_ComboBoxFocusRect, &option, combo);
     }
-    // A few pixels left of the right end, on the middle rows: clear of frame, text and caret.
-    return QRect(area.right() - 8, area.center().y() - 2, 6, 5);
+    std::vector<QPoint> pixels;
+    const int middle = field->height() / 2;
+    for (const QRect area : {QRect(2, middle - 2, 2, 5), QRect(stop - 8, middle - 2, 6, 5)})
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                if (!focusFrame.isValid() || (x != focusFrame.left() && x != focusFrame.right()))
+                    pixels.emplace_back(x, y);
+    return pixels;
 }
 
 } // namespace
@@ -95,15 +104,14 @@ TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
             for (QWidget* field : fields) {
                 const QRgb expected =
                     form->fieldColour(field) == entry::FieldColour::Confirmed ? lime : yellow;
-                const QRect area = backgroundArea(field).translated(field->mapTo(form->Panel1, QPoint(0, 0)));
+                const QPoint at = field->mapTo(form->Panel1, QPoint(0, 0));
                 int wrong = 0;
                 QRgb seen = expected;
-                for (int y = area.top(); y <= area.bottom(); ++y)
-                    for (int x = area.left(); x <= area.right(); ++x)
-                        if (QRgb p = shot.pixel(x, y) & 0xFFFFFF; p != (expected & 0xFFFFFF)) {
-                            ++wrong;
-                            seen = p;
-                        }
+                for (const QPoint& p : backgroundPixels(field))
+                    if (QRgb c = shot.pixel(at + p) & 0xFFFFFF; c != (expected & 0xFFFFFF)) {
+                        ++wrong;
+                        seen = c;
+                    }
                 EXPECT_EQ(wrong, 0) << styleName.toStdString() << " "
                                     << field->objectName().toStdString() << " shows "
                                     << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
