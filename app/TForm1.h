@@ -12,6 +12,7 @@
 // Handlers keep their designer names and live in the folder of the subsystem that owns them;
 // they stay thin: read widgets, ask the core, apply colour, focus and history.
 
+#include "app/SharedState.h"
 #include "app/WindowPlace.h"
 #include "entry/FieldColour.h"
 #include "site/PageRewrite.h"
@@ -99,6 +100,10 @@ public:
 
     Desktop& desktop() const { return desktop_; }
 
+    // What the handlers, the reference list and the settings file share for this window's life.
+    SharedState& state() { return state_; }
+    const SharedState& state() const { return state_; }
+
     // Where the Hamlog button's exchange runs; tests give their own scripted logger.
     using LoggerTransportFactory = std::function<std::unique_ptr<logger::LoggerTransport>()>;
     void setLoggerTransportFactory(LoggerTransportFactory factory);
@@ -170,6 +175,7 @@ private:
     logger::LoggerLink& loggerLink();
 
     Desktop& desktop_;
+    SharedState state_;
     TForm2* form2_ = nullptr;
     bool closed_ = false;
     QString siteBase_;

@@ -11,9 +11,6 @@
 #include "app/TForm1.h"
 #include "app/WindowPlace.h"
 #include "entry/History.h"
-#include "logger/OldVersionList.h"
-#include "logger/ReferenceColumns.h"
-#include "site/NewWindowPermission.h"
 #include "site/SiteAddress.h"
 #include "text/AnsiText.h"
 
@@ -148,13 +145,13 @@ void TForm1::loadSettings()
     for (QWidget* field : entryFields())
         setFieldColour(field, entry::FieldColour::Attention);
 
-    for (auto& column : logger::referenceColumns)
+    for (auto& column : state_.referenceColumns)
         column.width = int(ini.readInt(kListWidth, column.caption, column.width));
 
-    oldVersionList = ini.readString(kHamlog, "Old_Version", oldVersionList);
+    state_.oldVersionList = ini.readString(kHamlog, "Old_Version", state_.oldVersionList);
 
     const std::string permission = text::trim(ini.readString(kLink, kNewWindow, "Y"));
-    newWindowPermission = permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
+    state_.newWindowPermission = permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
 
     // The site address is read only: a hand-written value survives every save.
     setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
@@ -194,11 +191,11 @@ void TForm1::saveSettings()
         write.text(kMain, "Pass", sealed(edt_Password->text()));
         write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
 
-        for (const auto& column : logger::referenceColumns)
+        for (const auto& column : state_.referenceColumns)
             write.number(kListWidth, column.caption, column.width);
 
-        write.text(kHamlog, "Old_Version", oldVersionList);
-        write.text(kLink, kNewWindow, newWindowPermission ? "Y" : "N");
+        write.text(kHamlog, "Old_Version", state_.oldVersionList);
+        write.text(kLink, kNewWindow, state_.newWindowPermission ? "Y" : "N");
     }
     // A file that cannot be written keeps all its old values.
     if (!app::makeSettingsFolder(ini.path()) || !ini.writeStrings(write.writes())) {

@@ -4,7 +4,6 @@
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/TForm1.h"
-#include "entry/AppliedContact.h"
 #include "entry/FieldRules.h"
 #include "entry/History.h"
 #include "text/AnsiText.h"
@@ -130,7 +129,7 @@ void TForm1::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
     }
     if (!holdsFocus(combo_Freq))
         return;
-    appliedFromLog = false;
+    state_.appliedFromLog = false;
     if (combo_MODE->currentIndex() == 2 &&
         !entry::hasTenthKhzDigit(ansiOf(combo_Freq->currentText()))) {
         setFieldColour(combo_Freq, FieldColour::Attention);
@@ -141,7 +140,7 @@ void TForm1::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
 void TForm1::combo_FreqChange(QObject* /*Sender*/)
 {
     if (holdsFocus(combo_Freq))
-        appliedFromLog = false;
+        state_.appliedFromLog = false;
 }
 
 void TForm1::combo_OperationModeChange(QObject* /*Sender*/)
@@ -168,7 +167,7 @@ void TForm1::combo_MODEChange(QObject* /*Sender*/)
     setFieldColour(combo_MODE, combo_MODE->currentIndex() <= 0 ? FieldColour::Attention
                                                                : FieldColour::Confirmed);
     if (holdsFocus(combo_MODE))
-        appliedFromLog = false;
+        state_.appliedFromLog = false;
 }
 
 void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
@@ -179,7 +178,7 @@ void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
                                                               : FieldColour::Confirmed);
     if (!holdsFocus(combo_MODE))
         return;
-    appliedFromLog = false;
+    state_.appliedFromLog = false;
     const QString freq = combo_Freq->currentText();
     if (combo_MODE->currentIndex() == 2 && !isBlank(freq) &&
         !entry::hasTenthKhzDigit(ansiOf(freq))) {
@@ -236,7 +235,7 @@ void TForm1::edt_PasswordChange(QObject* /*Sender*/)
 
 void TForm1::Button3Click(QObject* /*Sender*/)
 {
-    appliedFromLog = false;
+    state_.appliedFromLog = false;
     combo_CALL->setEditText(QString());
     combo_Freq->setEditText(QString());
     {

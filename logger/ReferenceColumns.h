@@ -1,7 +1,7 @@
 #pragma once
-// The reference list's 15 columns with their current and default widths, program-wide for
-// the run: the list window shows and stores the current widths, the settings file keeps them
-// between runs, and the Hamlog button with Shift and Ctrl held brings back the defaults.
+// The reference list's 15 columns with their current and default widths: the list window
+// shows and stores the current widths, the settings file keeps them between runs, and the
+// Hamlog button with Shift and Ctrl held brings back the defaults.
 
 #include <array>
 #include <string>
@@ -16,10 +16,12 @@ struct ReferenceColumn {
 
 inline constexpr std::size_t referenceColumnCount = 15;
 
-// In display order: "No", then the 14 contact fields. Current widths start at the defaults.
-extern std::array<ReferenceColumn, referenceColumnCount> referenceColumns;
+using ReferenceColumns = std::array<ReferenceColumn, referenceColumnCount>;
+
+// In display order: "No", then the 14 contact fields, each at its default width.
+ReferenceColumns defaultReferenceColumns();
 
 // Every current width back to its default.
-void resetReferenceColumnWidths();
+void resetReferenceColumnWidths(ReferenceColumns& columns);
 
 } // namespace logger

@@ -3,11 +3,9 @@
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/TForm1.h"
-#include "entry/AppliedContact.h"
 #include "logger/Exchange.h"
 #include "logger/LoggedContact.h"
 #include "logger/LoggerLink.h"
-#include "logger/OldVersionList.h"
 #include "logger/ReferenceColumns.h"
 #include "logger/TForm2.h"
 #include "text/AnsiText.h"
@@ -80,7 +78,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
     if (!form2_)
         return;
     if (desktop_.shiftAndCtrlHeld())
-        logger::resetReferenceColumnWidths();
+        logger::resetReferenceColumnWidths(state_.referenceColumns);
 
     // Right away when the link is ready; while Wine is still getting ready, once it is, and
     // the window keeps working meanwhile. A press while one waits adds nothing.
@@ -90,7 +88,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         form2_->show();
         form2_->raise();
 
-        const logger::ExchangeResult result = logger::runExchange(transport, oldVersionList);
+        const logger::ExchangeResult result = logger::runExchange(transport, state_.oldVersionList);
         if (!result.found)
             return; // the list keeps its rows
         QTreeWidget* list = form2_->ListView1;
@@ -130,9 +128,9 @@ void TForm1::applyLoggedContact(TForm2& form)
             const QSignalBlocker block(combo_MODE); // chosen from code: no change rule
             combo_MODE->setCurrentIndex(logger::modeIndexFor(entry.loggedMode, modes));
         }
-        appliedFromLog = true;
-        loggedFreqText = entry.loggedFreq;
-        loggedModeText = entry.loggedMode;
+        state_.appliedFromLog = true;
+        state_.loggedFreqText = entry.loggedFreq;
+        state_.loggedModeText = entry.loggedMode;
         combo_QTH->setEditText(qStringOfAnsi(entry.derivation.qth));
         combo_Comments->setEditText(qStringOfAnsi(entry.derivation.comment));
         outcome = entry.derivation.outcome;

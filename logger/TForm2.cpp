@@ -18,7 +18,8 @@ constexpr char16_t kEscape = 27;
 } // namespace
 
 TForm2::TForm2(TForm1& owner)
-    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner)
+    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner),
+      columns_(owner.state().referenceColumns)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Marlwick - Hamlog参照リスト"));
@@ -47,12 +48,12 @@ TForm2::TForm2(TForm1& owner)
 void TForm2::FormCreate()
 {
     QStringList captions;
-    for (const auto& column : logger::referenceColumns)
+    for (const auto& column : columns_)
         captions << qStringOfAnsi(column.caption);
     ListView1->setColumnCount(captions.size());
     ListView1->setHeaderLabels(captions);
-    for (int i = 0; i < int(logger::referenceColumns.size()); ++i)
-        ListView1->setColumnWidth(i, logger::referenceColumns[std::size_t(i)].width);
+    for (int i = 0; i < int(columns_.size()); ++i)
+        ListView1->setColumnWidth(i, columns_[std::size_t(i)].width);
     ListView1->setRootIsDecorated(false);
     ListView1->setItemsExpandable(false);
     ListView1->setUniformRowHeights(true);
@@ -71,14 +72,14 @@ void TForm2::FormCreate()
 void TForm2::FormShow()
 {
     setWindowTitle(QStringLiteral("Marlwick v1.25  - Hamlog参照リスト"));
-    for (int i = 0; i < int(logger::referenceColumns.size()); ++i)
-        ListView1->setColumnWidth(i, logger::referenceColumns[std::size_t(i)].width);
+    for (int i = 0; i < int(columns_.size()); ++i)
+        ListView1->setColumnWidth(i, columns_[std::size_t(i)].width);
 }
 
 void TForm2::FormHide()
 {
-    for (int i = 0; i < int(logger::referenceColumns.size()); ++i)
-        logger::referenceColumns[std::size_t(i)].width = ListView1->columnWidth(i);
+    for (int i = 0; i < int(columns_.size()); ++i)
+        columns_[std::size_t(i)].width = ListView1->columnWidth(i);
 }
 
 void TForm2::showEvent(QShowEvent* event)

@@ -1,7 +1,10 @@
 #pragma once
 // The reference list: the logger's latest contacts, one per row, from which the operator
 // picks one with Enter or a double click; Esc hides it. Stays above the main window and
-// opens centred over it.
+// opens centred over it. Its columns are the main window's: it shows their widths and stores
+// them back when hidden.
+
+#include "logger/ReferenceColumns.h"
 
 #include <QWidget>
 
@@ -31,4 +34,5 @@ protected:
 
 private:
     TForm1& owner_;
+    logger::ReferenceColumns& columns_;
 };

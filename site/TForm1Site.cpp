@@ -3,11 +3,9 @@
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/TForm1.h"
-#include "entry/AppliedContact.h"
 #include "entry/FieldRules.h"
 #include "site/CppWebBrowser.h"
 #include "site/DiagnosticDump.h"
-#include "site/NewWindowPermission.h"
 #include "site/PageRewrite.h"
 #include "site/SiteAddress.h"
 #include "text/AnsiText.h"
@@ -66,8 +64,8 @@ void TForm1::Button1Click(QObject* /*Sender*/)
         setFieldColour(combo_Freq, FieldColour::Attention);
         desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Long)));
     };
-    if (appliedFromLog) {
-        if (loggedModeText == "CW" && !entry::loggedFreqHasTenthKhz(loggedFreqText))
+    if (state_.appliedFromLog) {
+        if (state_.loggedModeText == "CW" && !entry::loggedFreqHasTenthKhz(state_.loggedFreqText))
             longAdvice();
     } else {
         const QString freq = combo_Freq->currentText();
@@ -76,7 +74,7 @@ void TForm1::Button1Click(QObject* /*Sender*/)
             !entry::hasTenthKhzDigit(ansiOf(freq)))
             longAdvice();
     }
-    appliedFromLog = false;
+    state_.appliedFromLog = false;
     Button1->setEnabled(false);
     setPostingButtonBold(false);
     CppWebBrowser1->Navigate2(edt_URL->text());
@@ -105,7 +103,7 @@ void TForm1::CppWebBrowser1NavigateError(QObject* /*Sender*/, bool& Cancel) { Ca
 
 void TForm1::CppWebBrowser1NewWindow2(QObject* /*Sender*/, bool& Cancel)
 {
-    if (!newWindowPermission)
+    if (!state_.newWindowPermission)
         Cancel = true;
 }
 

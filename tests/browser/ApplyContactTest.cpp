@@ -26,8 +26,8 @@ TEST_F(ApplyContact, PickedRowOpensThePrefilledSubmitPage)
     list.ListView1KeyPress(list.ListView1, enter);
 
     EXPECT_FALSE(list.isVisible());
-    EXPECT_EQ(loggedFreqText, "7.0245");
-    EXPECT_EQ(loggedModeText, "cw");
+    EXPECT_EQ(form->state().loggedFreqText, "7.0245");
+    EXPECT_EQ(form->state().loggedModeText, "cw");
     EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7024.5"));
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value=='JA1XYZ/1'")));
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_Freq]').value")).toString(), QStringLiteral("7024.5"));

@@ -1,6 +1,6 @@
 // The main road end to end in the real engine against the demo site: a typed report becomes a
 // prefilled, highlighted submit page, which the site accepts.
-#include "site/NewWindowPermission.h"
+
 #include "tests/browser/BrowserFixture.h"
 
 #include <QDir>
@@ -87,12 +87,12 @@ TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('a[target=_blank]')!=null")));
     const auto windowsBefore = QApplication::topLevelWidgets().size();
 
-    newWindowPermission = false;
+    form->state().newWindowPermission = false;
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
     QTest::qWait(1500);
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 
-    newWindowPermission = true;
+    form->state().newWindowPermission = true;
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
     EXPECT_TRUE(waitFor([&] { return QApplication::topLevelWidgets().size() > windowsBefore; }, 10000));
     for (QWidget* w : QApplication::topLevelWidgets())

@@ -127,6 +127,7 @@ TEST(LoggedContact, EntryFromContactTrimsAndDerives)
 
 TEST(ReferenceColumns, ResetBringsBackTheDefaults)
 {
+    ReferenceColumns referenceColumns = defaultReferenceColumns();
     ASSERT_EQ(referenceColumns.size(), 15u);
     EXPECT_EQ(referenceColumns.front().caption, "No");
     EXPECT_EQ(referenceColumns.front().defaultWidth, 56);
@@ -138,7 +139,7 @@ TEST(ReferenceColumns, ResetBringsBackTheDefaults)
 
     for (auto& column : referenceColumns)
         column.width = 7;
-    resetReferenceColumnWidths();
+    resetReferenceColumnWidths(referenceColumns);
     for (const auto& column : referenceColumns)
         EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
 }

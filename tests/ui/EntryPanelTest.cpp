@@ -181,7 +181,7 @@ TEST_F(EntryPanel, ClearEmptiesHistoryOnlyWithShiftAndCtrl)
         form->setFieldColour(form->edt_Password, entry::FieldColour::Confirmed);
         form->setPostingButtonBold(true);
         form->radio_Rmk2->setChecked(true);
-        appliedFromLog = true;
+        form->state().appliedFromLog = true;
         desktop.shift = c.shift;
         desktop.ctrl = c.ctrl;
 
@@ -197,25 +197,25 @@ TEST_F(EntryPanel, ClearEmptiesHistoryOnlyWithShiftAndCtrl)
         for (QWidget* field : form->entryFields())
             EXPECT_FALSE(green(field)) << c.name;
         EXPECT_FALSE(form->postingButtonBold()) << c.name;
-        EXPECT_FALSE(appliedFromLog) << c.name;
+        EXPECT_FALSE(form->state().appliedFromLog) << c.name;
         EXPECT_TRUE(focused(form->combo_CALL)) << c.name;
     }
 }
 
 TEST_F(EntryPanel, OperatorEditsClearTheLoggedContactMarkButCodeDoesNot)
 {
-    appliedFromLog = true;
+    form->state().appliedFromLog = true;
     form->combo_Freq->setEditText(QStringLiteral("7001.0")); // from code, focus elsewhere
     form->combo_MODE->setCurrentIndex(2);
-    EXPECT_TRUE(appliedFromLog);
+    EXPECT_TRUE(form->state().appliedFromLog);
 
     type(form->combo_Freq, QStringLiteral("5"));
-    EXPECT_FALSE(appliedFromLog);
+    EXPECT_FALSE(form->state().appliedFromLog);
 
-    appliedFromLog = true;
+    form->state().appliedFromLog = true;
     focus(form->combo_MODE);
     QTest::keyClick(form->combo_MODE, Qt::Key_Down);
-    EXPECT_FALSE(appliedFromLog);
+    EXPECT_FALSE(form->state().appliedFromLog);
     EXPECT_TRUE(green(form->combo_MODE));
 
     // Choosing the placeholder by hand turns the style list yellow again.

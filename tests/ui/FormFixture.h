@@ -3,7 +3,7 @@
 // operator does.
 
 #include "app/TForm1.h"
-#include "entry/AppliedContact.h"
+
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -22,9 +22,6 @@ class FormFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        appliedFromLog = false;
-        loggedFreqText.clear();
-        loggedModeText.clear();
         form = std::make_unique<TForm1>(desktop);
         form->show();
         form->activateWindow();

@@ -1,7 +1,6 @@
 // The reference list filled by the Hamlog button from a scripted logger, its keys, and a
 // picked contact applied to the entry panel, all through the real handlers.
 #include "logger/Exchange.h"
-#include "logger/OldVersionList.h"
 #include "logger/ReferenceColumns.h"
 #include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
@@ -63,8 +62,6 @@ protected:
         FormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        logger::resetReferenceColumnWidths();
-        oldVersionList = std::string(logger::defaultOldVersionList);
         form2 = std::make_unique<TForm2>(*form);
         form->setReferenceList(form2.get());
         form->setLoggerTransportFactory(scriptedLoggerFactory(script));
@@ -118,7 +115,7 @@ protected:
     {
         ScriptedLogger transport(script);
         const auto sendsBefore = script->sends.size();
-        const logger::ExchangeResult result = logger::runExchange(transport, oldVersionList);
+        const logger::ExchangeResult result = logger::runExchange(transport, form->state().oldVersionList);
         script->sends.resize(sendsBefore);
         std::vector<QStringList> rows;
         for (const auto& row : result.rows) {
@@ -224,7 +221,7 @@ TEST_F(ReferenceList, OnlyShiftWithCtrlBringsBackTheDefaultWidths)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form2->hide();
-        logger::referenceColumns[12].width = 300;
+        form->state().referenceColumns[12].width = 300;
         desktop.shift = c.shift;
         desktop.ctrl = c.ctrl;
         pressHamlog();
@@ -238,10 +235,10 @@ TEST_F(ReferenceList, OnlyShiftWithCtrlBringsBackTheDefaultWidths)
     form2->ListView1->header()->resizeSection(12, 333);
     desktop.shift = desktop.ctrl = true;
     pressHamlog();
-    EXPECT_EQ(logger::referenceColumns[12].width, 260);
+    EXPECT_EQ(form->state().referenceColumns[12].width, 260);
     EXPECT_EQ(form2->ListView1->columnWidth(12), 333);
     form2->hide();
-    EXPECT_EQ(logger::referenceColumns[12].width, 333);
+    EXPECT_EQ(form->state().referenceColumns[12].width, 333);
 }
 
 TEST_F(ReferenceList, EscHidesWithoutTouchingThePanelAndKeepsAWidenedColumn)
@@ -260,8 +257,8 @@ TEST_F(ReferenceList, EscHidesWithoutTouchingThePanelAndKeepsAWidenedColumn)
     EXPECT_EQ(form->combo_MODE->currentIndex(), 0);
     EXPECT_TRUE(green(form->combo_CALL));
     EXPECT_TRUE(yellow(form->combo_Freq));
-    EXPECT_FALSE(appliedFromLog);
-    EXPECT_EQ(logger::referenceColumns[13].width, 500);
+    EXPECT_FALSE(form->state().appliedFromLog);
+    EXPECT_EQ(form->state().referenceColumns[13].width, 500);
 
     pressHamlog();
     EXPECT_EQ(form2->ListView1->columnWidth(13), 500);
@@ -340,8 +337,8 @@ TEST_F(ReferenceList, AppliedFrequencyAndModeFollowTheLog)
         apply(Contact().withCall(u"JA1ABC/").withFreq(c.freq).withMode(c.mode));
         EXPECT_EQ(form->combo_Freq->currentText(), c.khz);
         EXPECT_EQ(form->combo_MODE->currentText(), c.modeItem);
-        EXPECT_EQ(loggedFreqText, c.loggedFreq);
-        EXPECT_EQ(loggedModeText, c.loggedMode);
+        EXPECT_EQ(form->state().loggedFreqText, c.loggedFreq);
+        EXPECT_EQ(form->state().loggedModeText, c.loggedMode);
     }
 }
 
@@ -400,9 +397,9 @@ TEST_F(ReferenceList, StyleComesFromTheCallSignAndDecidesTheRecord)
         apply(Contact().withCall(c.call).withFreq(u"7.0245").withMode(u"SSB"));
         EXPECT_EQ(form->combo_CALL->currentText(), QString::fromStdU16String(c.call));
         EXPECT_EQ(form->combo_OperationMode->currentIndex(), c.style);
-        EXPECT_EQ(appliedFromLog, c.appliedKept);
-        EXPECT_EQ(loggedFreqText, "7.0245");
-        EXPECT_EQ(loggedModeText, "SSB");
+        EXPECT_EQ(form->state().appliedFromLog, c.appliedKept);
+        EXPECT_EQ(form->state().loggedFreqText, "7.0245");
+        EXPECT_EQ(form->state().loggedModeText, "SSB");
     }
 
     // A call sign the field refuses leaves the style as it was.
@@ -436,7 +433,7 @@ TEST_F(ReferenceList, NoSelectedRowRunsTheEnterChainOnCurrentValues)
     // Highlighted by the comment text alone.
     EXPECT_TRUE(yellow(form->combo_QTH));
     EXPECT_TRUE(yellow(form->combo_Comments));
-    EXPECT_FALSE(appliedFromLog);
+    EXPECT_FALSE(form->state().appliedFromLog);
     EXPECT_TRUE(form->CppWebBrowser1->url().isEmpty()); // no password: no posting
 }
 
@@ -470,7 +467,7 @@ TEST_F(ReferenceList, ShiftCtrlKeepsTheListAndAPasswordPosts)
         EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7024.5"));
         // The style is chosen, so the mode rule found the focus in the main window and
         // cleared the record, list kept open or not.
-        EXPECT_FALSE(appliedFromLog);
+        EXPECT_FALSE(form->state().appliedFromLog);
         if (!c.posts) {
             EXPECT_TRUE(focused(form->edt_Password)); // the Enter chain's last stop
         }

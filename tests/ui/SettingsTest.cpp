@@ -8,9 +8,7 @@
 #include "app/PasswordVault.h"
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
-#include "logger/OldVersionList.h"
-#include "logger/ReferenceColumns.h"
-#include "site/NewWindowPermission.h"
+#include "logger/Exchange.h"
 #include "tests/ui/MessageBoxAnswer.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
@@ -100,13 +98,11 @@ protected:
     void SetUp() override
     {
         removeFile();
-        startProgramState();
     }
     void TearDown() override
     {
         form.reset();
         removeFile();
-        startProgramState();
     }
 
     static fs::path iniPath()
@@ -117,13 +113,6 @@ protected:
     {
         std::error_code ec;
         fs::remove(iniPath(), ec);
-    }
-    // The program-wide values as a fresh process has them.
-    static void startProgramState()
-    {
-        logger::resetReferenceColumnWidths();
-        oldVersionList = std::string(logger::defaultOldVersionList);
-        newWindowPermission = true;
     }
 
     // A hand-written file: UTF-16 lines, stored in code page 932 with CR LF.
@@ -186,7 +175,6 @@ protected:
     void closeAndRestart()
     {
         closeForm();
-        startProgramState();
         open();
     }
     void closeForm()
@@ -228,10 +216,10 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     EXPECT_EQ(form->combo_OperationMode->currentText(), QStringLiteral("選択なし"));
     EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("選択してください"));
     EXPECT_TRUE(form->radio_Rmk1->isChecked());
-    for (const auto& column : logger::referenceColumns)
+    for (const auto& column : form->state().referenceColumns)
         EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
-    EXPECT_EQ(oldVersionList, logger::defaultOldVersionList);
-    EXPECT_TRUE(newWindowPermission);
+    EXPECT_EQ(form->state().oldVersionList, logger::defaultOldVersionList);
+    EXPECT_TRUE(form->state().newWindowPermission);
 
     const QRect outer = form->frameGeometry();
     closeForm();
@@ -281,28 +269,27 @@ TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
         {"left that is no whole number takes the default", {"[Window]", "Left=12abc"},
          [](const TForm1& f) { return f.frameGeometry().left() == 25; }, "Window", "Left", "25"},
         {"stored column width", {"[ListWidth]", "QTH=123"},
-         [](const TForm1&) { return logger::referenceColumns[12].width == 123; }, "ListWidth", "QTH", "123"},
+         [](const TForm1& f) { return f.state().referenceColumns[12].width == 123; }, "ListWidth", "QTH", "123"},
         {"hand-edited old-version list", {"[Hamlog]", "Old_Version=5.21"},
-         [](const TForm1&) { return oldVersionList == "5.21"; }, "Hamlog", "Old_Version", "5.21"},
+         [](const TForm1& f) { return f.state().oldVersionList == "5.21"; }, "Hamlog", "Old_Version", "5.21"},
         {"new windows: no", {"[リンク]", "新ウィンドウ許可=no"},
-         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
         {"new windows: No", {"[リンク]", "新ウィンドウ許可=No"},
-         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
         {"new windows: blank and n", {"[リンク]", "新ウィンドウ許可= n"},
-         [](const TForm1&) { return !newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
         {"new windows: empty", {"[リンク]", "新ウィンドウ許可="},
-         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
         {"new windows: Y", {"[リンク]", "新ウィンドウ許可=Y"},
-         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
         {"new windows: yes", {"[リンク]", "新ウィンドウ許可=yes"},
-         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
         {"new windows: 0", {"[リンク]", "新ウィンドウ許可=0"},
-         [](const TForm1&) { return newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         removeFile();
-        startProgramState();
         writeFile(c.file);
         open();
         EXPECT_TRUE(c.loaded(*form));
@@ -391,15 +378,14 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
     form->combo_Comments->setEditText(QStringLiteral("TNX 599"));
     form->edt_Password->setText(QStringLiteral("pa=ss w;rd"));
     form->radio_Rmk2->setChecked(true);
-    for (auto& column : logger::referenceColumns)
+    for (auto& column : form->state().referenceColumns)
         column.width = column.defaultWidth + 7;
-    oldVersionList = "5.20,5.21";
-    newWindowPermission = false;
+    form->state().oldVersionList = "5.20,5.21";
+    form->state().newWindowPermission = false;
     const QRect outer = form->frameGeometry();
     closeForm();
     const std::vector<Line> first = fileLines();
 
-    startProgramState();
     open();
     EXPECT_EQ(form->frameGeometry(), outer);
     for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
@@ -412,10 +398,10 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
     EXPECT_EQ(form->combo_Comments->currentText(), QStringLiteral("TNX 599"));
     EXPECT_EQ(form->edt_Password->text(), QStringLiteral("pa=ss w;rd"));
     EXPECT_TRUE(form->radio_Rmk2->isChecked());
-    for (const auto& column : logger::referenceColumns)
+    for (const auto& column : form->state().referenceColumns)
         EXPECT_EQ(column.width, column.defaultWidth + 7) << column.caption;
-    EXPECT_EQ(oldVersionList, "5.20,5.21");
-    EXPECT_FALSE(newWindowPermission);
+    EXPECT_EQ(form->state().oldVersionList, "5.20,5.21");
+    EXPECT_FALSE(form->state().newWindowPermission);
 
     // Saved again unchanged: the same file, but for the password's fresh seal.
     closeForm();
