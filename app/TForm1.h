@@ -24,13 +24,10 @@
 #include <string>
 #include <vector>
 
-#ifdef Q_OS_WIN
-#include "logger/win32/ReplyReceiver.h"
-#endif
-
 namespace logger {
 class LoggerLink;
 class LoggerTransport;
+class SystemTransport;
 }
 
 class QComboBox;
@@ -154,9 +151,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-#ifdef Q_OS_WIN
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
-#endif
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -172,6 +167,7 @@ private:
     // History add of the given editable list (trim, code page round trip, top, at most 100).
     void addToHistory(QComboBox* combo);
     std::unique_ptr<logger::LoggerTransport> makeLoggerTransport();
+    logger::SystemTransport& systemTransport();
     logger::LoggerLink& loggerLink();
 
     Desktop& desktop_;
@@ -187,7 +183,6 @@ private:
     LoggerTransportFactory loggerTransportFactory_;
     logger::LoggerLink* loggerLink_ = nullptr; // a child, made at first use
     QString winePrefix_;
-#ifdef Q_OS_WIN
-    logger::ReplyReceiver replyReceiver_;
-#endif
+    // The logger transport of this system; on Windows it takes the window's copy-data messages.
+    logger::SystemTransport* systemTransport_ = nullptr; // a child, made at first use
 };

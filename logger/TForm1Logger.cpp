@@ -7,14 +7,9 @@
 #include "logger/LoggedContact.h"
 #include "logger/LoggerLink.h"
 #include "logger/ReferenceColumns.h"
+#include "logger/SystemTransport.h"
 #include "logger/TForm2.h"
 #include "text/AnsiText.h"
-
-#ifdef Q_OS_WIN
-#include "logger/win32/Win32Transport.h"
-#else
-#include "logger/WineTransport.h"
-#endif
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -27,13 +22,14 @@ std::unique_ptr<logger::LoggerTransport> TForm1::makeLoggerTransport()
 {
     if (loggerTransportFactory_)
         return loggerTransportFactory_();
-#ifdef Q_OS_WIN
-    return std::make_unique<logger::Win32Transport>(reinterpret_cast<HWND>(winId()), replyReceiver_);
-#else
-    auto options = logger::WineTransport::defaultOptions();
-    options.prefix = winePrefix_;
-    return std::make_unique<logger::WineTransport>(options);
-#endif
+    return systemTransport().make(winePrefix_);
+}
+
+logger::SystemTransport& TForm1::systemTransport()
+{
+    if (!systemTransport_)
+        systemTransport_ = new logger::SystemTransport(*this);
+    return *systemTransport_;
 }
 
 logger::LoggerLink& TForm1::loggerLink()
@@ -59,19 +55,13 @@ void TForm1::setWinePrefix(const QString& prefix)
 
 void TForm1::prepareLoggerLink() { loggerLink().prepareAfterFirstPaint(this); }
 
-#ifdef Q_OS_WIN
-// WM_COPYDATA goes to the logger reply receiver, from any sender; everything else takes the
-// framework's path.
+// WM_COPYDATA (Windows) goes to the logger's reply receiver, from any sender; everything else
+// takes the framework's path.
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    auto* msg = static_cast<MSG*>(message);
-    if (msg->message == WM_COPYDATA) {
-        *result = replyReceiver_.receive(reinterpret_cast<const COPYDATASTRUCT*>(msg->lParam));
-        return true;
-    }
-    return QMainWindow::nativeEvent(eventType, message, result);
+    return systemTransport().takeNativeMessage(message, result) ||
+           QMainWindow::nativeEvent(eventType, message, result);
 }
-#endif
 
 void TForm1::Button4Click(QObject* /*Sender*/)
 {
