@@ -161,10 +161,13 @@ void CppWebBrowser::ensureView()
 void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
 {
     using Info = QWebEngineLoadingInfo;
-    if (info.status() == Info::LoadStartedStatus)
-        return;
     // The pane's own failure page is no page of the site.
     const bool ownPage = failurePending_ && info.url().scheme() == QLatin1String("data");
+    if (info.status() == Info::LoadStartedStatus) {
+        if (!ownPage)
+            failedUrl_.clear();
+        return;
+    }
     failurePending_ = false;
     if (ownPage)
         return;
@@ -208,11 +211,13 @@ void CppWebBrowser::showFailure(const QUrl& url, const QString& reason)
 {
     // The address and the reason come from outside: plain text, never markup.
     failurePending_ = true;
+    failedUrl_ = url;
     view_->page()->setContent(failureLine(url, reason).toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
 }
 
 void CppWebBrowser::Navigate2(const QString& url)
 {
+    failedUrl_.clear();
     ensureView();
     view_->setUrl(QUrl(url));
 }
@@ -238,7 +243,12 @@ void CppWebBrowser::takeFocus()
         setFocus();
 }
 
-QUrl CppWebBrowser::url() const { return view_ ? view_->url() : QUrl(); }
+QUrl CppWebBrowser::url() const
+{
+    if (!failedUrl_.isEmpty())
+        return failedUrl_;
+    return view_ ? view_->url() : QUrl();
+}
 
 void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
 {

@@ -14,6 +14,7 @@
 // window, closed again by the page's window.close().
 
 #include <QPointer>
+#include <QUrl>
 #include <QWidget>
 
 #include <functional>
@@ -46,6 +47,7 @@ public:
     void highlightChosenSelects(quint64 token);
 
     QWebEngineView* view() const { return view_; }
+    // The address of the page shown, or of the failed load while its failure line is shown.
     QUrl url() const;
 
 signals:
@@ -65,4 +67,5 @@ private:
     quint64 navigation_ = 0;
     bool stopRequested_ = false;
     bool failurePending_ = false;
+    QUrl failedUrl_;
 };

@@ -50,7 +50,7 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
          QStringLiteral("HTTP 500")},
         {"no content", site->base() + QStringLiteral("/fault/no-content.aspx"),
          QStringLiteral("応答にページがありません")},
-        // Outside text in the address is shown as text.
+        // Even an address with markup in it comes out as text.
         {"markup in the address", dead + QStringLiteral("/submit.aspx?q=<b>bold</b>"),
          QStringLiteral("ERR_CONNECTION_REFUSED")},
     };
@@ -65,6 +65,7 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
         EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QUrl(c.url).toDisplayString())) << line.toStdString();
         EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
+        EXPECT_EQ(form->CppWebBrowser1->url().toDisplayString(), QUrl(c.url).toDisplayString());
         EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(), 0);
         // The pane's own page is not a site page: nothing rewrites it.
         QTest::qWait(300);
