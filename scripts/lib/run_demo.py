@@ -15,6 +15,7 @@ import signal
 import shutil
 import subprocess
 import sys
+import threading
 import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
@@ -60,6 +61,18 @@ def quiet_engine(env):
         if private.stat().st_uid == os.getuid() and not private.is_symlink():
             private.chmod(0o700)
             env["XDG_RUNTIME_DIR"] = str(private)
+
+
+# The engine's own notice when the scripts turn its sandbox off (as root).
+ENGINE_LINES = {"Sandboxing disabled by user."}
+
+
+def pass_own_lines(stream):
+    """Copies Marlwick's error output to ours, without the engine's notices."""
+    for line in stream:
+        if line.rstrip("\n") not in ENGINE_LINES:
+            sys.stderr.write(line)
+            sys.stderr.flush()
 
 
 def start_simlogger(env):
@@ -138,12 +151,17 @@ def main():
         point_settings_at(base)
         if with_simlogger:
             children.append(start_simlogger(env))
-        program = subprocess.Popen([str(PROGRAM)] + args, env=env)
+        program = subprocess.Popen([str(PROGRAM)] + args, env=env, stderr=subprocess.PIPE,
+                                   text=True, errors="replace")
+        copier = threading.Thread(target=pass_own_lines, args=(program.stderr,), daemon=True)
+        copier.start()
         # Ending the script ends Marlwick the normal way (it saves its settings) before the
         # site and the display go.
         signal.signal(signal.SIGTERM, lambda *_: program.terminate())
         signal.signal(signal.SIGINT, lambda *_: program.terminate())
-        return program.wait()
+        status = program.wait()
+        copier.join(timeout=2)
+        return status
     finally:
         for child in reversed(children):
             child.terminate()
