@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 
 namespace app {
 
@@ -14,14 +13,11 @@ constexpr long kLimit = 16000;
 constexpr long kStripHeight = 100;
 constexpr long kStripWidth = 200;
 
-long fitExtent(long stored, long minimum, long design, long largest)
+long fitExtent(long stored, long minimum, long design)
 {
-    if (stored <= 0)
+    if (stored <= 0 || stored > kLimit)
         return std::max(design, minimum);
-    if (stored < minimum)
-        return minimum;
-    const long cap = std::max({design, minimum, largest});
-    return std::min(stored, cap);
+    return std::max(stored, minimum);
 }
 
 bool inView(const WindowPlace& w, const ScreenArea& s)
@@ -57,27 +53,14 @@ long fitInto(long start, long extent, long areaStart, long areaExtent)
 FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenArea>& screens,
                            WindowSize minimum, WindowSize design)
 {
-    long right = std::numeric_limits<long>::min();
-    long bottom = std::numeric_limits<long>::min();
-    long left = std::numeric_limits<long>::max();
-    long top = std::numeric_limits<long>::max();
-    for (const ScreenArea& s : screens) {
-        left = std::min(left, long(s.left));
-        top = std::min(top, long(s.top));
-        right = std::max(right, long(s.left) + s.width);
-        bottom = std::max(bottom, long(s.top) + s.height);
-    }
-    const long spanWidth = screens.empty() ? 0 : right - left;
-    const long spanHeight = screens.empty() ? 0 : bottom - top;
-
     FittedPlace fitted;
     fitted.storedUsable = stored.width >= minimum.width && stored.width <= kLimit &&
                           stored.height >= minimum.height && stored.height <= kLimit &&
                           std::abs(stored.left) <= kLimit && std::abs(stored.top) <= kLimit;
 
     WindowPlace& w = fitted.place;
-    w.width = fitExtent(stored.width, minimum.width, design.width, spanWidth);
-    w.height = fitExtent(stored.height, minimum.height, design.height, spanHeight);
+    w.width = fitExtent(stored.width, minimum.width, design.width);
+    w.height = fitExtent(stored.height, minimum.height, design.height);
     w.left = std::clamp(stored.left, -kLimit, kLimit);
     w.top = std::clamp(stored.top, -kLimit, kLimit);
     if (screens.empty())

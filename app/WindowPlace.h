@@ -41,8 +41,9 @@ struct FittedPlace {
 };
 
 // Fits `stored` to `screens` (available areas, the primary one first):
-// - a width or height of zero or less takes the design value; one below the minimum takes the
-//   minimum; one beyond every screen put together is cut to that (never below the design);
+// - a width or height of zero or less, or beyond what any window system takes, takes the
+//   design value; one below the minimum takes the minimum; a window larger than the screens
+//   keeps its size (its top-left part, with the entry panel, is what must be in view);
 // - a window whose top strip (title bar and entry panel) is not on any screen, at least
 //   200 pixels of it (or its whole width) and its full height, is moved onto the nearest
 //   screen, as far into it as its size allows.

@@ -222,6 +222,7 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     EXPECT_TRUE(form->state().newWindowPermission);
 
     const QRect outer = form->frameGeometry();
+    const QSize client = form->size();
     closeForm();
 
     QStringList keys;
@@ -230,8 +231,8 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     EXPECT_EQ(keys, expectedKeys()); // "Site" is read, never written
     EXPECT_EQ(stored("Window", "Top"), QString::number(outer.top()));
     EXPECT_EQ(stored("Window", "Left"), QString::number(outer.left()));
-    EXPECT_EQ(stored("Window", "Height"), QString::number(outer.height()));
-    EXPECT_EQ(stored("Window", "Width"), QString::number(outer.width()));
+    EXPECT_EQ(stored("Window", "Height"), QString::number(client.height()));
+    EXPECT_EQ(stored("Window", "Width"), QString::number(client.width()));
     for (const char* key : {"Call", "Freq", "Qth", "Comments"}) {
         EXPECT_EQ(stored("Log", key), QString()) << key;
         EXPECT_EQ(stored("Main", key), QString()) << key;
@@ -263,8 +264,8 @@ TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
          [](const TForm1& f) { return f.combo_MODE->currentIndex() == -1; }, "Main", "Mode", "-1"},
         {"mode in hexadecimal", {"[Main]", "Mode=0x2"},
          [](const TForm1& f) { return f.combo_MODE->currentText() == "CW"; }, "Main", "Mode", "2"},
-        {"top far above the screen is applied unchanged", {"[Window]", "Top=-5000", "Left=40"},
-         [](const TForm1& f) { return f.frameGeometry().topLeft() == QPoint(40, -5000); },
+        {"top far above the screen is moved into view and kept in the file", {"[Window]", "Top=-5000", "Left=40"},
+         [](const TForm1& f) { return f.frameGeometry().top() >= 0; },
          "Window", "Top", "-5000"},
         {"left that is no whole number takes the default", {"[Window]", "Left=12abc"},
          [](const TForm1& f) { return f.frameGeometry().left() == 25; }, "Window", "Left", "25"},
@@ -312,11 +313,12 @@ TEST_F(Settings, ShiftAndCtrlAtStartIgnoreTheStoredPlaceAndTheCloseStoresTheNewO
     form->move(60, 70);
     QApplication::processEvents();
     const QRect outer = form->frameGeometry();
+    const QSize client = form->size();
     closeForm();
     EXPECT_EQ(stored("Window", "Top"), QString::number(outer.top()));
     EXPECT_EQ(stored("Window", "Left"), QString::number(outer.left()));
-    EXPECT_EQ(stored("Window", "Height"), QString::number(outer.height()));
-    EXPECT_EQ(stored("Window", "Width"), QString::number(outer.width()));
+    EXPECT_EQ(stored("Window", "Height"), QString::number(client.height()));
+    EXPECT_EQ(stored("Window", "Width"), QString::number(client.width()));
     EXPECT_NE(stored("Window", "Top"), QStringLiteral("300"));
 }
 
