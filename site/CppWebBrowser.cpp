@@ -60,6 +60,7 @@ public:
         configure(page);
         setPage(page);
         connect(page, &QWebEnginePage::windowCloseRequested, this, &QWidget::close);
+        connect(page, &QWebEnginePage::titleChanged, this, &QWidget::setWindowTitle);
         connect(page, &QWebEnginePage::geometryChangeRequested, this, [this](const QRect& wanted) {
             if (!wanted.size().isEmpty())
                 place(wanted.size());

@@ -140,6 +140,7 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
         const QRect frame = window->frameGeometry();
         EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_TRUE(frame.intersects(mainFrame));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().contains(QStringLiteral("ヘルプ")); }));
         if (c.asked.width() < area.width() / 2) {
             EXPECT_EQ(window->size(), c.asked);
             EXPECT_TRUE(mainFrame.contains(frame.topLeft()));
