@@ -2,6 +2,7 @@
 
 #include "text/AnsiText.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -28,10 +29,6 @@ std::string_view trimSpace(std::string_view s)
     return s.substr(b, e - b);
 }
 
-char asciiLower(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
 
 // Walks whole characters so that a trail byte that looks like a letter is never folded.
 bool sameName(std::string_view a, std::string_view b)
@@ -44,7 +41,7 @@ bool sameName(std::string_view a, std::string_view b)
         if (n != text::charLength(b, i))
             return false;
         if (n == 1) {
-            if (asciiLower(a[i]) != asciiLower(b[i]))
+            if (text::asciiLower(a[i]) != text::asciiLower(b[i]))
                 return false;
         } else if (a.compare(i, n, b, i, n) != 0) {
             return false;
@@ -260,72 +257,126 @@ std::string defaultAsRead(std::string_view defaultValue)
 
 } // namespace
 
-ProfileDocument::ProfileDocument(std::string_view content)
+ProfileDocument::ProfileDocument(std::string content)
 {
-    if (content.substr(0, 3) == "\xEF\xBB\xBF")
+    const std::string_view head(content);
+    if (head.substr(0, 3) == "\xEF\xBB\xBF")
         encoding_ = Encoding::Utf8;
-    else if (content.substr(0, 2) == "\xFF\xFE")
+    else if (head.substr(0, 2) == "\xFF\xFE")
         encoding_ = Encoding::Utf16Le;
-    else if (content.substr(0, 2) == "\xFE\xFF")
+    else if (head.substr(0, 2) == "\xFE\xFF")
         encoding_ = Encoding::Utf16Be;
-    bom_ = std::string(content.substr(0, encoding_ == Encoding::Utf8   ? 3
-                                         : encoding_ == Encoding::Ansi ? 0
-                                                                       : 2));
-    std::string_view body = content.substr(bom_.size());
-
+    bom_ = content.substr(0, encoding_ == Encoding::Utf8   ? 3
+                             : encoding_ == Encoding::Ansi ? 0
+                                                           : 2);
+    source_ = std::move(content);
+    source_.erase(0, bom_.size());
     const bool wide = isWide(encoding_);
     const std::size_t unit = wide ? 2 : 1;
     // A stray last byte of a UTF-16 file is no character; kept, it would shift every unit
     // written behind it by one byte.
-    if (wide && body.size() % 2 != 0)
-        body.remove_suffix(1);
+    if (wide && source_.size() % 2 != 0)
+        source_.pop_back();
+    breaks_[static_cast<int>(Break::Cr)] = fromView("\r", encoding_);
+    breaks_[static_cast<int>(Break::Lf)] = fromView("\n", encoding_);
+    breaks_[static_cast<int>(Break::CrLf)] = fromView("\r\n", encoding_);
+
     // The code of the unit at `i`: a byte, or a UTF-16 code unit.
     auto codeAt = [&](std::size_t i) -> unsigned {
         if (!wide)
-            return static_cast<unsigned char>(body[i]);
-        const unsigned a = static_cast<unsigned char>(body[i]);
-        const unsigned b = static_cast<unsigned char>(body[i + 1]);
+            return static_cast<unsigned char>(source_[i]);
+        const unsigned a = static_cast<unsigned char>(source_[i]);
+        const unsigned b = static_cast<unsigned char>(source_[i + 1]);
         return encoding_ == Encoding::Utf16Be ? (a << 8) | b : (b << 8) | a;
     };
-
+    // Room for every line at once: a large file is not copied again and again as it grows.
+    lines_.reserve(1 + static_cast<std::size_t>(std::count_if(
+                           source_.begin(), source_.end(), [](char c) { return c == '\n' || c == '\r'; })));
     std::size_t start = 0;
     std::size_t i = 0;
-    while (i < body.size()) {
-        const unsigned c = codeAt(i);
+    while (i < source_.size()) {
+        const unsigned c = wide ? codeAt(i) : static_cast<unsigned char>(source_[i]);
         if (c != '\r' && c != '\n') {
             i += unit;
             continue;
         }
-        std::size_t end = i + unit;
-        if (c == '\r' && end < body.size() && codeAt(end) == '\n')
-            end += unit;
         Line line;
-        line.brk = std::string(body.substr(i, end - i));
-        setRaw(line, std::string(body.substr(start, i - start)));
-        lines_.push_back(std::move(line));
-        start = i = end;
+        line.begin = start;
+        line.size = i - start;
+        line.brk = c == '\n' ? Break::Lf : Break::Cr;
+        i += unit;
+        if (c == '\r' && i < source_.size() && codeAt(i) == '\n') {
+            line.brk = Break::CrLf;
+            i += unit;
+        }
+        describe(line);
+        lines_.push_back(line);
+        start = i;
     }
-    if (start < body.size()) {
+    if (start < source_.size()) {
         Line line;
-        setRaw(line, std::string(body.substr(start)));
-        lines_.push_back(std::move(line));
+        line.begin = start;
+        line.size = source_.size() - start;
+        describe(line);
+        lines_.push_back(line);
     }
 }
 
-std::string_view ProfileDocument::viewOf(const Line& line)
+std::string_view ProfileDocument::rawOf(const Line& line) const
 {
-    return line.viewIsRaw ? std::string_view(line.raw) : std::string_view(line.view);
+    const std::string& bytes = line.owned == kNone ? source_ : owned_[line.owned];
+    return std::string_view(bytes).substr(line.begin, line.size);
 }
 
-void ProfileDocument::setRaw(Line& line, std::string raw) const
+std::string_view ProfileDocument::viewOf(const Line& line) const
 {
-    line.raw = std::move(raw);
+    return line.view == kNone ? rawOf(line) : std::string_view(views_[line.view]);
+}
+
+std::string_view ProfileDocument::nameOf(const Line& line) const
+{
+    return viewOf(line).substr(line.nameBegin, line.nameSize);
+}
+
+std::string_view ProfileDocument::breakBytes(Break brk) const
+{
+    return breaks_[static_cast<int>(brk)];
+}
+
+// Works out the line's text and what it is, from its raw bytes.
+void ProfileDocument::describe(Line& line)
+{
+    const std::string_view raw = rawOf(line);
     // A code page 932 line without a NUL is its own text: no second copy of a large value.
-    line.viewIsRaw = encoding_ == Encoding::Ansi && line.raw.find('\0') == std::string::npos;
-    line.view = line.viewIsRaw ? std::string() : toView(line.raw, encoding_);
-    const Entry entry = classify(viewOf(line));
+    if (encoding_ == Encoding::Ansi && raw.find('\0') == std::string_view::npos) {
+        line.view = kNone;
+    } else {
+        std::string view = toView(raw, encoding_);
+        if (line.view == kNone) {
+            line.view = views_.size();
+            views_.push_back(std::move(view));
+        } else {
+            views_[line.view] = std::move(view);
+        }
+    }
+    const std::string_view view = viewOf(line);
+    const Entry entry = classify(view);
     line.kind = entry.isSection ? Kind::Section : entry.isKey ? Kind::Key : Kind::Blank;
-    line.name = std::string(entry.name);
+    line.nameBegin = entry.name.empty() ? 0 : static_cast<std::size_t>(entry.name.data() - view.data());
+    line.nameSize = entry.name.size();
+}
+
+void ProfileDocument::setRaw(Line& line, std::string raw)
+{
+    if (line.owned == kNone) {
+        line.owned = owned_.size();
+        owned_.push_back(std::move(raw));
+    } else {
+        owned_[line.owned] = std::move(raw);
+    }
+    line.begin = 0;
+    line.size = owned_[line.owned].size();
+    describe(line);
 }
 
 // The first section named `section` (the lines before any section form the one named ""),
@@ -341,7 +392,7 @@ ProfileDocument::Place ProfileDocument::locate(std::string_view section,
         if (line.kind == Kind::Section) {
             if (inTarget)
                 break;
-            if (!place.sectionFound && sameName(line.name, section)) {
+            if (!place.sectionFound && sameName(nameOf(line), section)) {
                 inTarget = place.sectionFound = true;
                 place.insertAt = i + 1;
             }
@@ -350,7 +401,7 @@ ProfileDocument::Place ProfileDocument::locate(std::string_view section,
         if (!inTarget || line.kind == Kind::Blank)
             continue;
         place.insertAt = i + 1;
-        if (place.keyLine == std::string::npos && sameName(line.name, key))
+        if (place.keyLine == kNone && sameName(nameOf(line), key))
             place.keyLine = i;
     }
     return place;
@@ -360,7 +411,7 @@ std::string ProfileDocument::readString(std::string_view section, std::string_vi
                                         std::string_view defaultValue) const
 {
     const Place place = locate(trimSpace(section), trimSpace(key));
-    if (place.keyLine != std::string::npos) {
+    if (place.keyLine != kNone) {
         const Entry entry = classify(viewOf(lines_[place.keyLine]));
         if (entry.hasValue)
             return std::string(stripQuotes(entry.value));
@@ -377,17 +428,28 @@ long ProfileDocument::readInt(std::string_view section, std::string_view key,
 
 void ProfileDocument::toCodePage()
 {
-    for (Line& line : lines_) {
-        // The text without the NUL cut, so bytes behind a NUL are kept as they are elsewhere.
-        std::string ansi = text::toAnsi(utf8ToUtf16(line.raw));
-        line.view.clear();
-        line.raw = std::move(ansi);
-        line.viewIsRaw = line.raw.find('\0') == std::string::npos;
-        if (!line.viewIsRaw)
-            line.view = line.raw.substr(0, line.raw.find('\0'));
+    // The text without the NUL cut, so bytes behind a NUL are kept as they are elsewhere.
+    std::string source;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;
+    ranges.reserve(lines_.size());
+    for (const Line& line : lines_) {
+        const std::string ansi = text::toAnsi(utf8ToUtf16(rawOf(line)));
+        ranges.emplace_back(source.size(), ansi.size());
+        source += ansi;
     }
     encoding_ = Encoding::Ansi;
     bom_.clear();
+    source_ = std::move(source);
+    owned_.clear();
+    views_.clear();
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        Line& line = lines_[i];
+        line.begin = ranges[i].first;
+        line.size = ranges[i].second;
+        line.owned = kNone;
+        line.view = kNone;
+        describe(line);
+    }
 }
 
 bool ProfileDocument::writeString(std::string_view section, std::string_view key,
@@ -409,10 +471,9 @@ bool ProfileDocument::writeString(std::string_view section, std::string_view key
         toCodePage();
 
     const Place place = locate(section, key);
-    const std::string crlf = fromView("\r\n", encoding_);
-    if (place.keyLine != std::string::npos) {
+    if (place.keyLine != kNone) {
         Line& line = lines_[place.keyLine];
-        const std::string name = line.name; // as the file spells it
+        const std::string name(nameOf(line)); // as the file spells it
         setRaw(line, fromView(name + "=" + safeValue, encoding_));
         return true;
     }
@@ -420,19 +481,18 @@ bool ProfileDocument::writeString(std::string_view section, std::string_view key
     std::size_t at = place.insertAt;
     auto addLine = [&](const std::string& ansi) {
         Line line;
-        line.brk = crlf;
+        line.brk = Break::CrLf;
         setRaw(line, fromView(ansi, encoding_));
-        added.push_back(std::move(line));
+        added.push_back(line);
     };
     if (!place.sectionFound) {
         at = lines_.size();
         addLine("[" + std::string(section) + "]");
     }
     addLine(std::string(key) + "=" + safeValue);
-    if (at > 0 && lines_[at - 1].brk.empty())
-        lines_[at - 1].brk = crlf;
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at),
-                  std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    if (at > 0 && lines_[at - 1].brk == Break::None)
+        lines_[at - 1].brk = Break::CrLf;
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
     return true;
 }
 
@@ -440,13 +500,13 @@ std::string ProfileDocument::bytes() const
 {
     std::size_t size = bom_.size();
     for (const Line& line : lines_)
-        size += line.raw.size() + line.brk.size();
+        size += line.size + breakBytes(line.brk).size();
     std::string out;
     out.reserve(size);
     out += bom_;
     for (const Line& line : lines_) {
-        out += line.raw;
-        out += line.brk;
+        out += rawOf(line);
+        out += breakBytes(line.brk);
     }
     return out;
 }
@@ -454,7 +514,7 @@ std::string ProfileDocument::bytes() const
 std::string readProfileString(std::string_view content, std::string_view section,
                               std::string_view key, std::string_view defaultValue)
 {
-    return ProfileDocument(content).readString(section, key, defaultValue);
+    return ProfileDocument(std::string(content)).readString(section, key, defaultValue);
 }
 
 long readProfileNumber(std::string_view value, long defaultValue)

@@ -61,7 +61,7 @@ public:
     enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
 
     ProfileDocument() = default;
-    explicit ProfileDocument(std::string_view content);
+    explicit ProfileDocument(std::string content);
 
     // As readProfileString / readProfileNumber on the current bytes.
     std::string readString(std::string_view section, std::string_view key,
@@ -75,28 +75,43 @@ public:
     std::string bytes() const;
 
 private:
-    enum class Kind { Blank, Section, Key };
+    enum class Kind : unsigned char { Blank, Section, Key };
+    enum class Break : unsigned char { None, Cr, Lf, CrLf };
+    static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    // A line refers to its bytes instead of holding them, so a large file costs little more
+    // than its own size: an unchanged line lies in source_, a written one in owned_.
     struct Line {
-        std::string raw;       // in the file's encoding, without its line break
-        std::string brk;       // the break as found; empty only for a last line without one
-        std::string view;      // code page 932 text cut at a NUL; unused when viewIsRaw
-        bool viewIsRaw = false;
+        std::size_t begin = 0;      // of the raw text (file encoding, no break)
+        std::size_t size = 0;
+        std::size_t owned = kNone;  // index in owned_, or kNone for source_
+        std::size_t view = kNone;   // index in views_ of its code page 932 text, or kNone
+                                    // when the raw text is that text
+        std::size_t nameBegin = 0;  // the trimmed name of a section or key, in the view
+        std::size_t nameSize = 0;
+        Break brk = Break::None;
         Kind kind = Kind::Blank;
-        std::string name;      // of a section or key, trimmed
     };
     struct Place {
         bool sectionFound = false;
-        std::size_t keyLine = std::string::npos;
+        std::size_t keyLine = kNone;
         std::size_t insertAt = 0;
     };
 
-    static std::string_view viewOf(const Line& line);
-    void setRaw(Line& line, std::string raw) const;
+    std::string_view rawOf(const Line& line) const;
+    std::string_view viewOf(const Line& line) const;
+    std::string_view nameOf(const Line& line) const;
+    std::string_view breakBytes(Break brk) const;
+    void describe(Line& line);
+    void setRaw(Line& line, std::string raw);
     Place locate(std::string_view section, std::string_view key) const;
     void toCodePage();
 
     Encoding encoding_ = Encoding::Ansi;
     std::string bom_;
+    std::string source_;
+    std::vector<std::string> owned_;
+    std::vector<std::string> views_;
+    std::string breaks_[4];   // the bytes of each Break in the file's encoding
     std::vector<Line> lines_;
 };
 

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <chrono>
 #include <random>
+#include <utility>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -181,7 +182,7 @@ ProfileDocument ProfileFile::load() const
 {
     std::string content;
     loadFile(path_, content); // a missing or unreadable file reads as empty
-    return ProfileDocument(content);
+    return ProfileDocument(std::move(content));
 }
 
 std::string ProfileFile::readString(std::string_view section, std::string_view key,
@@ -222,9 +223,7 @@ bool ProfileFile::writeStrings(const std::vector<ProfileWrite>& writes)
     std::string content;
     if (loadFile(target, content) == Load::Failed)
         return false;
-    ProfileDocument doc(content);
-    content.clear();
-    content.shrink_to_fit();
+    ProfileDocument doc(std::move(content));
     std::size_t applied = 0;
     while (applied < writes.size()) {
         const ProfileWrite& w = writes[applied];

@@ -346,6 +346,10 @@ TEST_P(KillWhileSavingTest, FileIsNeverTornAndEveryKeyIsOldOrNew)
         ::close(report[1]);
         char ready = 0;
         const bool started = ::read(report[0], &ready, 1) == 1 && ready == 'R';
+        // On a slow or busy disk the first write may outlast every random delay; now and
+        // then one round waits for it, so some kill always lands behind a complete write.
+        if (started && !firstWriteDone && round % 10 == 9)
+            firstWriteDone = ::read(report[0], &ready, 1) == 1 && ready == 'W';
 
         std::this_thread::sleep_for(std::chrono::microseconds(
             static_cast<long>(std::exp(logDelay(random)))));
@@ -430,6 +434,10 @@ TEST_P(KillWhileSavingTest, WholeSaveLeavesTheOldFileOrTheNew)
         ::close(report[1]);
         char ready = 0;
         const bool started = ::read(report[0], &ready, 1) == 1 && ready == 'R';
+        // On a slow or busy disk the first write may outlast every random delay; now and
+        // then one round waits for it, so some kill always lands behind a complete write.
+        if (started && !firstWriteDone && round % 10 == 9)
+            firstWriteDone = ::read(report[0], &ready, 1) == 1 && ready == 'W';
         std::this_thread::sleep_for(std::chrono::microseconds(
             static_cast<long>(std::exp(logDelay(random)))));
         ::kill(child, SIGKILL);

@@ -331,10 +331,17 @@ TEST(ProfileWine, WritesReadBackAsWindowsWritesThem)
         {"awkward layout",
          "[ Window ]\n Top = 0 \nLeft\n\n[Main]  \nCall = 'JA1ABC'\n[Log]\nQth\n[main]\nFreq=7050",
          false},
+        // Wine keeps such a file UTF-8; Windows takes it for code page 932 and writes that
+        // into it. This writer turns it into code page 932 as a whole, so the bytes differ
+        // from Wine's while every key reads the same.
         {"utf-8 byte-order mark",
          "\xEF\xBB\xBF[Window]\r\nTop=0\r\n[Main]\r\nCall=JA1ABC\r\nQth=" + utf8(L"東京都")
              + "\r\n[main]\r\nFreq=7050\r\n",
-         true},
+         false},
+        // A stray last byte: Wine drops it when it rewrites the file, and so does this writer.
+        {"utf-16 of odd length",
+         utf16le(L"[Window]\r\nTop=0\r\n[Main]\r\nCall=JA1ABC\r\n[main]\r\nFreq=7050\r\n") + "X",
+         false},
         {"empty file", "", true},
     };
     for (const Case& c : cases) {
@@ -351,6 +358,7 @@ TEST(ProfileWine, WritesReadBackAsWindowsWritesThem)
             ASSERT_TRUE(app::writeProfileString(ourContent, w.section, w.key, w.value));
         }
         EXPECT_EQ(ours.bytes(), ourContent);
+        EXPECT_NE(ourContent.substr(0, 3), "\xEF\xBB\xBF") << "no UTF-8 file is written";
         expectSameReadings(wine.path(), ours.path(),
                            {{"Main", "Freq"}, {"main", "Freq"}, {link, newWindow}});
         if (c.sameBytesButBlankLines) {
