@@ -6,9 +6,10 @@
 //   bench_wine_exchange request [--requests=N] [--warmup=N]
 //       one count request to the first logger window, N times after a warm-up, over one
 //       running helper
-//   bench_wine_exchange exchange [--runs=N] [--loggers=N]
-//       the whole exchange N times, each with a new transport (so a new helper, as one press
-//       of the button costs), and N times over one running helper; it must find N loggers
+//   bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]
+//       the whole exchange N times over one running helper (as the program keeps it), with the
+//       time of each kind of call; then cold times with a new transport each (so a new helper
+//       to start); it must find N loggers
 //
 // The helper is the one WineTransport::defaultOptions() names (MARLWICK_WINE_HELPER first).
 // Prints one line "<what> key=value ..." per figure; exit code 1 when a logger does not
@@ -23,6 +24,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <map>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -69,9 +71,73 @@ int benchRequest(long requests, long warmup)
     return 0;
 }
 
+// Times every call that passes through it, by kind: the window search, each request code, and
+// each run of requests handed over at once.
+class TimingTransport final : public logger::LoggerTransport {
+public:
+    explicit TimingTransport(logger::LoggerTransport& inner) : inner_(inner) {}
+
+    void enumerateWindows(const std::function<bool(const logger::TopLevelWindow&)>& visit) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        inner_.enumerateWindows(visit);
+        add("search", timer);
+    }
+    logger::CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
+                                        const std::string& data) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto result = inner_.sendCopyData(window, code, data);
+        add(code == logger::inputRequestCode       ? "input"
+            : code == logger::selectionRequestCode ? "selection"
+            : code == logger::countRequestCode     ? "count"
+                                                   : "record",
+            timer);
+        return result;
+    }
+    std::vector<logger::CopyDataResult> sendCopyDataInTurn(
+        const std::vector<logger::CopyDataRequest>& requests) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto results = inner_.sendCopyDataInTurn(requests);
+        add("run_of_" + std::to_string(requests.size()), timer);
+        return results;
+    }
+
+    // Per kind: the median time of one call and its share of all the time measured.
+    void print() const
+    {
+        double total = 0;
+        for (const auto& [kind, samples] : samples_)
+            for (double s : samples)
+                total += s;
+        for (const auto& [kind, samples] : samples_) {
+            double sum = 0;
+            for (double s : samples)
+                sum += s;
+            std::printf("helper_call_%s median_us=%.1f share_pct=%.1f n=%zu\n", kind.c_str(),
+                        spreadOf(samples).median, total > 0 ? 100 * sum / total : 0,
+                        samples.size());
+        }
+        std::fflush(stdout);
+    }
+
+private:
+    void add(const std::string& kind, const QElapsedTimer& timer)
+    {
+        samples_[kind].push_back(double(timer.nsecsElapsed()) / 1e3);
+    }
+
+    logger::LoggerTransport& inner_;
+    std::map<std::string, std::vector<double>> samples_;
+};
+
 // Runs the exchange once and checks that it met every logger; the time in milliseconds, or a
 // negative value when a logger was missing.
-double timedExchange(logger::WineTransport& transport, std::size_t loggers, std::size_t& rows)
+double timedExchange(logger::LoggerTransport& transport, std::size_t loggers, std::size_t& rows)
 {
     QElapsedTimer timer;
     timer.start();
@@ -86,7 +152,7 @@ double timedExchange(logger::WineTransport& transport, std::size_t loggers, std:
     return elapsed;
 }
 
-int benchExchange(long runs, long loggers)
+int benchExchange(long runs, long loggers, long coldRuns)
 {
     auto wanted = static_cast<std::size_t>(loggers);
     {
@@ -99,29 +165,40 @@ int benchExchange(long runs, long loggers)
     std::size_t rows = 0;
     std::string extra;
 
-    // As the button does it: a new transport, so a new helper under Wine, per exchange.
+    // The link alone, as every press after the first meets it: one helper, started and warmed
+    // by an untimed exchange. First, so that no helper of the series below is still ending.
+    {
+        std::vector<double> warm;
+        logger::WineTransport transport;
+        for (long i = 0; i <= runs; ++i) {
+            double elapsed = timedExchange(transport, wanted, rows);
+            if (elapsed < 0)
+                return 1;
+            if (i > 0)
+                warm.push_back(elapsed);
+        }
+        extra = " windows=" + std::to_string(loggers) + " rows=" + std::to_string(rows);
+        printSpread("helper_exchange_running", "ms", spreadOf(warm), warm.size(), extra);
+
+        // Where that time goes, call by call (the timing adds a little of its own).
+        TimingTransport timing(transport);
+        for (long i = 0; i < runs; ++i)
+            if (timedExchange(timing, wanted, rows) < 0)
+                return 1;
+        timing.print();
+    }
+
+    // With a helper to start, as a press that finds none ready costs (Wine itself running).
     std::vector<double> cold;
-    for (long i = 0; i < runs; ++i) {
+    for (long i = 0; i < coldRuns; ++i) {
         logger::WineTransport transport;
         double elapsed = timedExchange(transport, wanted, rows);
         if (elapsed < 0)
             return 1;
         cold.push_back(elapsed);
     }
-    extra = " windows=" + std::to_string(loggers) + " rows=" + std::to_string(rows);
-    printSpread("helper_exchange_with_start", "ms", spreadOf(cold), cold.size(), extra);
-
-    // The link alone: one helper, started and warmed by an untimed exchange.
-    std::vector<double> warm;
-    logger::WineTransport transport;
-    for (long i = 0; i <= runs; ++i) {
-        double elapsed = timedExchange(transport, wanted, rows);
-        if (elapsed < 0)
-            return 1;
-        if (i > 0)
-            warm.push_back(elapsed);
-    }
-    printSpread("helper_exchange_running", "ms", spreadOf(warm), warm.size(), extra);
+    if (!cold.empty())
+        printSpread("helper_exchange_with_start", "ms", spreadOf(cold), cold.size(), extra);
     return 0;
 }
 
@@ -135,8 +212,9 @@ int main(int argc, char** argv)
     if (what == QLatin1String("request"))
         return benchRequest(option(argc, argv, "requests", 50), option(argc, argv, "warmup", 10));
     if (what == QLatin1String("exchange"))
-        return benchExchange(option(argc, argv, "runs", 5), option(argc, argv, "loggers", 10));
+        return benchExchange(option(argc, argv, "runs", 5), option(argc, argv, "loggers", 10),
+                             option(argc, argv, "cold", 5));
     std::fprintf(stderr, "usage: bench_wine_exchange request [--requests=N] [--warmup=N]\n"
-                         "       bench_wine_exchange exchange [--runs=N] [--loggers=N]\n");
+                         "       bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]\n");
     return 2;
 }

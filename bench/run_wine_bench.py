@@ -3,7 +3,8 @@
 
 One count request through the helper (bench_wine_exchange, Linux, WineTransport) against the
 same request made inside Wine directly (bench_direct_request.exe, Win32Transport), medians
-after a warm-up and their ratio; then the whole exchange with ten loggers, both ways.
+after a warm-up and their ratio; then the whole exchange with one logger and with ten, both
+ways, and where the helper's time goes call by call.
 
 Needs the Linux build (bench_wine_exchange) and the Windows build (scripts/build-win32: the
 helper, the simulated logger and bench_direct_request.exe in win32bin/). The loggers run in
@@ -115,6 +116,12 @@ class Bench:
         return self.run(["wine", str(self.win32bin / "bench_direct_request.exe")] + list(arguments))
 
 
+def median(values):
+    values = sorted(values)
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--linux-build", default=str(ROOT / "build"))
@@ -123,44 +130,72 @@ def main():
     parser.add_argument("--requests", type=int, default=50)
     parser.add_argument("--warmup", type=int, default=10)
     parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=3,
+                        help="both sides measured in turn this many times, so that the load of a "
+                             "shared machine falls on both alike")
     args = parser.parse_args()
 
     bench = Bench(args)
     bench.check()
     bench.start_wine()
     request_args = [f"--requests={args.requests}", f"--warmup={args.warmup}"]
-    exchange_args = [f"--runs={args.runs}", "--loggers=10"]
+    figures = {}
+
+    def note(key, value):
+        figures.setdefault(key, []).append(value)
+
     with tempfile.TemporaryDirectory() as temp:
         log = pathlib.Path(temp) / "log.txt"
         log.write_bytes(sample_log(12))
         try:
             bench.start_sim(log, 1)
-            helper = bench.linux("request", *request_args)["helper_request"]
-            direct = bench.direct("request", *request_args)["direct_request"]
+            for _ in range(args.rounds):
+                note("helper_request", bench.linux("request", *request_args)["helper_request"]["median_us"])
+                note("direct_request", bench.direct("request", *request_args)["direct_request"]["median_us"])
+            for _ in range(args.rounds):
+                one = bench.linux("exchange", f"--runs={args.runs}", "--loggers=1", "--cold=1")
+                note("helper_one", one["helper_exchange_running"]["median_ms"])
+                note("direct_one", bench.direct("exchange", f"--runs={args.runs}", "--loggers=1")
+                     ["direct_exchange"]["median_ms"])
             bench.stop_sims()
 
             bench.start_sim(log, 10)
-            exchange = bench.linux("exchange", *exchange_args)
-            direct_exchange = bench.direct("exchange", *exchange_args)["direct_exchange"]
+            for _ in range(args.rounds):
+                ten = bench.linux("exchange", f"--runs={args.runs}", "--loggers=10", f"--cold={args.runs}")
+                note("helper_ten", ten["helper_exchange_running"]["median_ms"])
+                note("cold_ten", ten["helper_exchange_with_start"]["median_ms"])
+                note("direct_ten", bench.direct("exchange", f"--runs={args.runs}", "--loggers=10")
+                     ["direct_exchange"]["median_ms"])
         finally:
             bench.stop_sims()
 
-    print(f"One count request, median of {args.requests} after {args.warmup} warm-up:")
-    print(f"  through the helper        {helper['median_us']:9.1f} us"
-          f"   (min {helper['min_us']:.1f}, max {helper['max_us']:.1f})")
-    print(f"  inside Wine directly      {direct['median_us']:9.1f} us"
-          f"   (min {direct['min_us']:.1f}, max {direct['max_us']:.1f})")
-    print(f"  ratio helper / direct     {helper['median_us'] / direct['median_us']:9.2f}")
-    print()
-    started, running = exchange["helper_exchange_with_start"], exchange["helper_exchange_running"]
-    print(f"Whole exchange with ten loggers ({int(started['rows'])} rows), median of {args.runs}:")
-    print(f"  a new helper each time    {started['median_ms']:9.1f} ms"
-          f"   (min {started['min_ms']:.1f}, max {started['max_ms']:.1f})   as one press of the button")
-    print(f"  through a running helper  {running['median_ms']:9.1f} ms"
-          f"   (min {running['min_ms']:.1f}, max {running['max_ms']:.1f})")
-    print(f"  inside Wine directly      {direct_exchange['median_ms']:9.1f} ms"
-          f"   (min {direct_exchange['min_ms']:.1f}, max {direct_exchange['max_ms']:.1f})")
-    print(f"  ratio running helper / direct {running['median_ms'] / direct_exchange['median_ms']:5.2f}")
+    def line(label, key, unit):
+        values = figures[key]
+        print(f"  {label:26}{median(values):9.2f} {unit}   (rounds: {', '.join(f'{v:.2f}' for v in values)})")
+
+    def ratio(label, helper, direct):
+        ratios = [h / d for h, d in zip(figures[helper], figures[direct])]
+        print(f"  {label:26}{median(ratios):9.2f}      (rounds: {', '.join(f'{r:.2f}' for r in ratios)})")
+
+    print(f"Medians per round, {args.rounds} rounds, each side in turn.")
+    print(f"One count request (median of {args.requests} after {args.warmup} warm-up):")
+    line("through the helper", "helper_request", "us")
+    line("inside Wine directly", "direct_request", "us")
+    ratio("ratio helper / direct", "helper_request", "direct_request")
+    print(f"Whole exchange with one logger (median of {args.runs}):")
+    line("through a running helper", "helper_one", "ms")
+    line("inside Wine directly", "direct_one", "ms")
+    ratio("ratio helper / direct", "helper_one", "direct_one")
+    print(f"Whole exchange with ten loggers, 120 rows (median of {args.runs}):")
+    line("through a running helper", "helper_ten", "ms")
+    line("a new helper each time", "cold_ten", "ms")
+    line("inside Wine directly", "direct_ten", "ms")
+    ratio("ratio helper / direct", "helper_ten", "direct_ten")
+    print("Where the helper's time goes (last round with ten loggers):")
+    for kind, values in ten.items():
+        if kind.startswith("helper_call_"):
+            print(f"  {kind[len('helper_call_'):].replace('_', ' '):26}{values['median_us']:9.1f} us per call"
+                  f"   {values['share_pct']:5.1f} % of the time   ({int(values['n'])} calls)")
     return 0
 
 

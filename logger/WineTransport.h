@@ -52,6 +52,9 @@ public:
     void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override;
     CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                 const std::string& data) override;
+    // All the commands in one write, then the answers: one round trip to the helper instead of
+    // one per request; the helper still sends them one after the other.
+    std::vector<CopyDataResult> sendCopyDataInTurn(const std::vector<CopyDataRequest>& requests) override;
 
     // Starts the helper without waiting for it, when Wine and the helper are installed; after
     // a failure or a helper that ended, a new one.
@@ -73,6 +76,7 @@ private:
     // Leaves the Starting state and hands the waiting callbacks to the event loop.
     void settle(State state);
     bool writeLine(const std::string& line);
+    bool writeBytes(const QByteArray& bytes);
     std::optional<std::string> readLine(int timeoutMs);
     void fail();
     void dropProcess();

@@ -56,17 +56,19 @@ void writeBytes(const QString& path, const std::string& bytes)
     file.write(bytes.data(), qint64(bytes.size()));
 }
 
-// What the helper is sent by one exchange with one logger window that answers only its input
-// request: the search, input, selection, count, then records 0 down to -9.
+// What the helper is sent by one exchange with two logger windows that answer only the first
+// one's input request: the search, then per window in turn its input, selection, count, and
+// records 0 down to -9.
 QStringList oneExchange()
 {
     using logger::helper::formatSend;
-    constexpr std::uint64_t window = 0x1a;
     QStringList commands{QStringLiteral("ENUM")};
-    for (std::uint32_t code : {logger::inputRequestCode, logger::selectionRequestCode, logger::countRequestCode})
-        commands << QString::fromStdString(formatSend({window, code, {}}));
-    for (int n = 0; n >= -9; --n)
-        commands << QString::fromStdString(formatSend({window, logger::recordRequestCode, std::to_string(n)}));
+    for (std::uint64_t window : {0x1a, 0x2b}) {
+        for (std::uint32_t code : {logger::inputRequestCode, logger::selectionRequestCode, logger::countRequestCode})
+            commands << QString::fromStdString(formatSend({window, code, {}}));
+        for (int n = 0; n >= -9; --n)
+            commands << QString::fromStdString(formatSend({window, logger::recordRequestCode, std::to_string(n)}));
+    }
     return commands;
 }
 
@@ -93,8 +95,8 @@ protected:
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
 
     // The stand-in helper: notes each start (with its WINEPREFIX) and each command; waits for
-    // the file "go" when asked to, then greets with `greeting`; one logger window whose input
-    // request is answered with a contact, every other request unanswered.
+    // the file "go" when asked to, then greets with `greeting`; two logger windows, the first
+    // answering its input request with a contact, every other request unanswered.
     void writeHelper(const std::string& greeting, bool waitForGo = false)
     {
         const std::string d = dir.path().toStdString();
@@ -108,7 +110,7 @@ protected:
                   "while IFS= read -r line; do\n"
                   "  echo \"$line\" >> \"$d/commands\"\n"
                   "  case \"$line\" in\n"
-                  "    ENUM) printf 'W 1a 54546877696e -\\nEND\\n';;\n"
+                  "    ENUM) printf 'W 1a 54546877696e -\\nW 2b 54546877696e -\\nEND\\n';;\n"
                   "    'SEND 1a 100073 -') echo 'R 1 " + input + "';;\n"
                   "    QUIT) exit 0;;\n"
                   "    *) echo 'R 0 -';;\n"
