@@ -14,6 +14,7 @@ TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev imagemagick util-linux
   openbox xdotool
   clang libclang-rt-dev llvm
+  ibus ibus-mozc
 )
 # The Debian package and its checks (packaging/build-deb, tests/package).
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils librsvg2-bin)
