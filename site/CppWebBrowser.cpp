@@ -1,5 +1,7 @@
 #include "site/CppWebBrowser.h"
 
+#include "text/AnsiText.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -258,7 +260,7 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
         return;
     }
     const quint64 token = navigation_;
-    const QString script = serializerSource() + QStringLiteral("(%1)").arg(token);
+    const QString script = serializerSource() + QStringLiteral(".read(%1)").arg(token);
     QPointer<CppWebBrowser> self(this);
     view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                  [self, token, done](const QVariant& result) {
@@ -288,6 +290,61 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
                                  [done](const QVariant& result) {
                                      if (done)
                                          done(result.toBool());
+                                 });
+}
+
+void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loadedAnsi,
+                                   site::RewriteResult result, quint64 token, std::function<void(bool)> done)
+{
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(loaded.utf16()),
+                                   static_cast<std::size_t>(loaded.size()));
+    if (text::fromAnsi(loadedAnsi) != wide) {
+        writeBody(QString::fromStdU16String(text::fromAnsi(result.text)), token, std::move(done));
+        return;
+    }
+    std::vector<std::size_t> bytes;
+    bytes.reserve(result.edits.size() * 2);
+    for (const site::PageEdit& e : result.edits) {
+        bytes.push_back(e.from);
+        bytes.push_back(e.to);
+    }
+    const std::vector<std::size_t> units = site::wideOffsets(wide, loadedAnsi, bytes);
+    QList<BodyEdit> edits;
+    edits.reserve(static_cast<qsizetype>(result.edits.size()));
+    for (std::size_t i = 0; i < result.edits.size(); ++i)
+        edits.append({static_cast<qsizetype>(units[2 * i]), static_cast<qsizetype>(units[2 * i + 1]),
+                      QString::fromStdU16String(text::fromAnsi(result.edits[i].text))});
+    editBody(
+        edits, [text = std::move(result.text)] { return QString::fromStdU16String(text::fromAnsi(text)); },
+        token, std::move(done));
+}
+
+void CppWebBrowser::editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText,
+                             quint64 token, std::function<void(bool)> done)
+{
+    if (!view_ || token != navigation_) {
+        if (done)
+            done(false);
+        return;
+    }
+    QString list;
+    for (const BodyEdit& e : edits) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to) + QLatin1Char(',') +
+                jsLiteral(e.text);
+    }
+    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2]):'stale'")
+                               .arg(QString::number(token), list);
+    QPointer<CppWebBrowser> self(this);
+    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [self, token, wholeText, done](const QVariant& answer) {
+                                     if (self && answer.toString() == QLatin1String("whole")) {
+                                         self->writeBody(wholeText(), token, done);
+                                         return;
+                                     }
+                                     if (done)
+                                         done(answer.toString() == QLatin1String("done"));
                                  });
 }
 

@@ -13,6 +13,8 @@
 // an allowed one opens in a browser window of the program, on the screen beside the main
 // window, closed again by the page's window.close().
 
+#include "site/PageRewrite.h"
+
 #include <QPointer>
 #include <QUrl>
 #include <QWidget>
@@ -41,6 +43,13 @@ public:
     // Replaces the body's HTML, unless another navigation has started since the read that
     // gave `token`; `done` (optional) learns whether it was written.
     void writeBody(const QString& html, quint64 token, std::function<void(bool)> done = {});
+    // Writes the rewriting's result for the body text `loaded` (its code page 932 form
+    // `loadedAnsi`) back as writeBody(result.text) would leave the page, touching only the
+    // elements whose start tags the edits fall in. The whole text is written when an edit
+    // reaches further, or when the trip through the code page changes some of the loaded
+    // text (the whole write then changes it everywhere). Same rule and `done` as writeBody.
+    void writeRewritten(const QString& loaded, std::string_view loadedAnsi, site::RewriteResult result,
+                        quint64 token, std::function<void(bool)> done = {});
     // Gives each select element whose chosen option carries a background of its own that
     // background too, and keeps it following the choice: the engine paints no option
     // background on a closed select. Acts only on the document the read of `token` came from.
@@ -58,6 +67,14 @@ signals:
 
 private:
     class Page;
+    // One change of the text that readBody gave: positions [from, to) replaced by `text`.
+    struct BodyEdit {
+        qsizetype from;
+        qsizetype to;
+        QString text;
+    };
+    void editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText, quint64 token,
+                  std::function<void(bool)> done);
     void ensureView();
     void loadEnded(const QWebEngineLoadingInfo& info);
     void showFailure(const QUrl& url, const QString& reason);

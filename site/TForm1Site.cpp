@@ -140,14 +140,15 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         const auto folder = programFolder();
         site::dumpPage(1, page, folder, args);
         // The entry values are read now, when the page text has arrived.
-        const site::RewriteResult result = site::rewritePage(page, self->entrySnapshot());
+        site::RewriteResult result = site::rewritePage(page, self->entrySnapshot());
         self->Button6->setEnabled(result.backEnabled);
         site::dumpPage(2, result.text, folder, args);
-        if (result.writeBack)
-            self->CppWebBrowser1->writeBody(qStringOfAnsi(result.text), token, [self, token](bool written) {
-                // The engine paints no option background on a closed select.
-                if (self && written)
-                    self->CppWebBrowser1->highlightChosenSelects(token);
-            });
+        if (!result.writeBack)
+            return;
+        self->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, [self, token](bool written) {
+            // The engine paints no option background on a closed select.
+            if (self && written)
+                self->CppWebBrowser1->highlightChosenSelects(token);
+        });
     });
 }

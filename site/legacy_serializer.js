@@ -1,93 +1,295 @@
-// Writes the body's live DOM in the legacy serialisation that the page rewriting searches:
-// attributes unquoted where that is unambiguous, boolean attributes bare, and on input
-// elements type, value and name last, with the value the field holds now. Runs in an
-// isolated world, so page scripts cannot change what it reports. Stamps the document with a
-// token so that a later write-back can tell it is still the same document.
-(function (token) {
+// The page side of the browser pane, in an isolated world (page scripts cannot see or change
+// it), defined once per document:
+//
+// read(token) writes the body's live DOM in the legacy serialisation that the page rewriting
+// searches: attributes unquoted where that is unambiguous, boolean attributes bare, and on
+// input elements type, value and name last, with the value the field holds now. It stamps
+// the document with the token, so that a later write can tell it is still the same document,
+// and keeps where each start tag stands in the text.
+//
+// apply(token, edits) changes the document read with that token as writing the edited text
+// back whole into the body would, touching only the elements whose start tags the edits fall
+// in: each gets the attributes its new start tag parses to. What the whole write does to
+// every form field (values, checks and choices back to what their markup says) is done too.
+// `edits` is flat: from, to, text, ... with positions in the text read, ascending. Answers
+// "done", "stale" (not the document read, or already written) or "whole" (an edit reaches
+// beyond a start tag, or the page holds something that only the whole write reproduces; then
+// nothing was changed).
+(function () {
     'use strict';
-    var VOID = ['area', 'base', 'basefont', 'bgsound', 'br', 'col', 'embed', 'frame', 'hr',
-                'img', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr'];
-    var RAW = ['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript',
-               'plaintext'];
-    var BOOLEAN = ['allowfullscreen', 'async', 'autofocus', 'autoplay', 'checked', 'compact',
-                   'controls', 'declare', 'default', 'defer', 'disabled', 'formnovalidate',
-                   'hidden', 'ismap', 'itemscope', 'loop', 'multiple', 'muted', 'nohref',
-                   'noresize', 'noshade', 'novalidate', 'nowrap', 'open', 'readonly',
-                   'required', 'reversed', 'selected'];
-    var LAST_ON_INPUT = ['type', 'value', 'name'];
+    if (window.__marlwick)
+        return window.__marlwick;
 
-    function has(list, name) { return list.indexOf(name) >= 0; }
+    function setOf(names) {
+        var set = Object.create(null);
+        for (var i = 0; i < names.length; ++i)
+            set[names[i]] = true;
+        return set;
+    }
+    var VOID = setOf(['area', 'base', 'basefont', 'bgsound', 'br', 'col', 'embed', 'frame', 'hr',
+                      'img', 'input', 'keygen', 'link', 'meta', 'param', 'source', 'track', 'wbr']);
+    var RAW = setOf(['script', 'style', 'xmp', 'iframe', 'noembed', 'noframes', 'noscript',
+                     'plaintext']);
+    var BOOLEAN = setOf(['allowfullscreen', 'async', 'autofocus', 'autoplay', 'checked', 'compact',
+                         'controls', 'declare', 'default', 'defer', 'disabled', 'formnovalidate',
+                         'hidden', 'ismap', 'itemscope', 'loop', 'multiple', 'muted', 'nohref',
+                         'noresize', 'noshade', 'novalidate', 'nowrap', 'open', 'readonly',
+                         'required', 'reversed', 'selected']);
+    // A text's first line break right after these start tags is dropped when parsed.
+    var LEADING_NEWLINE = setOf(['pre', 'listing', 'textarea']);
+    var HTML_NS = 'http://www.w3.org/1999/xhtml';
+
+    var TEXT_SPECIAL = /[&<>\u00a0]/;
+    var VALUE_SPECIAL = /[&\u00a0]/;
+    var NEEDS_QUOTES = /[\s"'=<>`]/;
 
     function escapeText(s) {
+        if (!TEXT_SPECIAL.test(s))
+            return s;
         return s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
                 .replace(/\u00a0/g, '&nbsp;');
     }
 
+    // Also says, through `lossy`, when parsing the result gives another value than `value`.
+    var lossy = false;
     function attribute(name, value) {
-        if (has(BOOLEAN, name))
+        if (BOOLEAN[name] === true) {
+            if (value !== '')
+                lossy = true;
             return ' ' + name;
+        }
         if (value === '')
             return ' ' + name + '=""';
-        var escaped = value.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;');
-        if (/[\s"'=<>`]/.test(value))
+        var escaped = VALUE_SPECIAL.test(value)
+            ? value.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;') : value;
+        if (NEEDS_QUOTES.test(value))
             return ' ' + name + '="' + escaped.replace(/"/g, '&quot;') + '"';
         return ' ' + name + '=' + escaped;
     }
 
-    function element(el, out) {
-        var tag = el.localName;
-        out.push('<' + tag);
-        var isInput = tag === 'input';
-        for (var i = 0; i < el.attributes.length; ++i) {
-            var a = el.attributes[i];
-            if (isInput && has(LAST_ON_INPUT, a.name))
+    var last = null;
+
+    function read(token) {
+        var body = document.body;
+        if (!body)
+            return null;
+        var out = '';
+        var starts = [], ends = [], elements = [];
+        var reparsed = []; // elements whose attributes the whole write would change
+        var exotic = false;
+
+        function element(el) {
+            var tag = el.localName;
+            var start = out.length;
+            lossy = false;
+            out += '<' + tag;
+            var attrs = el.attributes;
+            if (tag === 'input') {
+                for (var i = 0; i < attrs.length; ++i) {
+                    var a = attrs[i];
+                    if (a.name !== 'type' && a.name !== 'value' && a.name !== 'name')
+                        out += attribute(a.name, a.value);
+                }
+                if (el.hasAttribute('type'))
+                    out += attribute('type', el.getAttribute('type'));
+                var live = el.value;
+                if (el.hasAttribute('value') || live !== '') {
+                    out += attribute('value', live);
+                    if (el.getAttribute('value') !== live)
+                        lossy = true;
+                }
+                if (el.hasAttribute('name'))
+                    out += attribute('name', el.getAttribute('name'));
+            } else {
+                for (var j = 0; j < attrs.length; ++j)
+                    out += attribute(attrs[j].name, attrs[j].value);
+            }
+            out += '>';
+            starts.push(start);
+            ends.push(out.length);
+            elements.push(el);
+            if (lossy)
+                reparsed.push(elements.length - 1);
+            if (el.namespaceURI !== HTML_NS)
+                exotic = true;
+            if (VOID[tag] === true)
+                return;
+            if (RAW[tag] === true) {
+                out += el.textContent;
+            } else {
+                var content = tag === 'template' ? el.content : el;
+                var first = content.firstChild;
+                if (LEADING_NEWLINE[tag] === true && first && first.nodeType === 3 &&
+                    first.data.charAt(0) === '\n')
+                    exotic = true;
+                for (var c = first; c; c = c.nextSibling)
+                    node(c);
+            }
+            out += '</' + tag + '>';
+        }
+
+        function node(n) {
+            switch (n.nodeType) {
+            case 1:
+                element(n);
+                break;
+            case 3:
+                out += escapeText(n.data);
+                break;
+            case 8:
+                out += '<!--' + n.data + '-->';
+                break;
+            default:
+                break;
+            }
+        }
+
+        for (var c = body.firstChild; c; c = c.nextSibling)
+            node(c);
+        window.__marlwickReadToken = token;
+        last = {token: token, text: out, starts: starts, ends: ends, elements: elements,
+                reparsed: reparsed, exotic: exotic};
+        return out;
+    }
+
+    // The index of the last start tag that begins at or before `pos`, or -1.
+    function tagAt(starts, pos) {
+        var lo = 0, hi = starts.length - 1, found = -1;
+        while (lo <= hi) {
+            var mid = (lo + hi) >> 1;
+            if (starts[mid] <= pos) {
+                found = mid;
+                lo = mid + 1;
+            } else {
+                hi = mid - 1;
+            }
+        }
+        return found;
+    }
+
+    var scratch = null;
+    function nameAllowed(name) {
+        scratch = scratch || document.createElement('span');
+        try {
+            scratch.setAttribute(name, '');
+            scratch.removeAttribute(name);
+            return true;
+        } catch (e) {
+            return false;
+        }
+    }
+
+    // The element that `tagText` parses to, when it is one HTML element of the same name as
+    // `el`, keeps an input's type and has only attribute names that can be set; else null.
+    function parsedTag(tagText, el, template) {
+        template.innerHTML = tagText;
+        var parsed = template.content.firstChild;
+        if (!parsed || parsed !== template.content.lastChild || parsed.nodeType !== 1 ||
+            parsed.localName !== el.localName || parsed.namespaceURI !== HTML_NS)
+            return null;
+        if (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))
+            return null;
+        for (var i = 0; i < parsed.attributes.length; ++i) {
+            var a = parsed.attributes[i];
+            if (el.getAttribute(a.name) !== a.value && !nameAllowed(a.name))
+                return null;
+        }
+        return parsed;
+    }
+
+    function takeAttributes(el, parsed) {
+        for (var i = el.attributes.length - 1; i >= 0; --i) {
+            var name = el.attributes[i].name;
+            if (!parsed.hasAttribute(name))
+                el.removeAttribute(name);
+        }
+        for (var j = 0; j < parsed.attributes.length; ++j) {
+            var a = parsed.attributes[j];
+            if (el.getAttribute(a.name) !== a.value)
+                el.setAttribute(a.name, a.value);
+        }
+    }
+
+    // Every field as a fresh parse of the written text would have it.
+    function resetFields(body) {
+        var inputs = body.getElementsByTagName('input');
+        for (var i = 0; i < inputs.length; ++i) {
+            var input = inputs[i];
+            if (input.type === 'file')
                 continue;
-            out.push(attribute(a.name, a.value));
+            if (input.type === 'checkbox' || input.type === 'radio') {
+                var checked = input.hasAttribute('checked');
+                if (input.checked !== checked)
+                    input.checked = checked;
+            }
+            var value = input.getAttribute('value');
+            if (value !== null && input.value !== value)
+                input.value = value;
         }
-        if (isInput) {
-            if (el.hasAttribute('type'))
-                out.push(attribute('type', el.getAttribute('type')));
-            var live = el.value;
-            if (el.hasAttribute('value') || live !== '')
-                out.push(attribute('value', live));
-            if (el.hasAttribute('name'))
-                out.push(attribute('name', el.getAttribute('name')));
+        var options = body.getElementsByTagName('option');
+        for (var k = 0; k < options.length; ++k) {
+            var selected = options[k].hasAttribute('selected');
+            if (options[k].selected !== selected)
+                options[k].selected = selected;
         }
-        out.push('>');
-        if (has(VOID, tag))
-            return;
-        var content = tag === 'template' ? el.content : el;
-        if (has(RAW, tag)) {
-            out.push(el.textContent);
-        } else {
-            for (var c = content.firstChild; c; c = c.nextSibling)
-                node(c, out);
-        }
-        out.push('</' + tag + '>');
-    }
-
-    function node(n, out) {
-        switch (n.nodeType) {
-        case Node.ELEMENT_NODE:
-            element(n, out);
-            break;
-        case Node.TEXT_NODE:
-            out.push(escapeText(n.data));
-            break;
-        case Node.COMMENT_NODE:
-            out.push('<!--' + n.data + '-->');
-            break;
-        default:
-            break;
+        var areas = body.getElementsByTagName('textarea');
+        for (var t = 0; t < areas.length; ++t) {
+            if (areas[t].value !== areas[t].defaultValue)
+                areas[t].value = areas[t].defaultValue;
         }
     }
 
-    var body = document.body;
-    if (!body)
-        return null;
-    window.__marlwickReadToken = token;
-    var out = [];
-    for (var c = body.firstChild; c; c = c.nextSibling)
-        node(c, out);
-    return out.join('');
-})
+    function apply(token, edits) {
+        var r = last;
+        if (!r || r.token !== token || window.__marlwickReadToken !== token || !document.body)
+            return 'stale';
+        if (r.exotic)
+            return 'whole';
+        // Each start tag that changes, with its new text.
+        var changed = Object.create(null), order = [];
+        var k = 0;
+        while (k < edits.length) {
+            var i = tagAt(r.starts, edits[k]);
+            if (i < 0)
+                return 'whole';
+            var start = r.starts[i], end = r.ends[i];
+            if (edits[k] >= end) // in a text, a comment or an end tag
+                return 'whole';
+            var tagText = '', pos = start;
+            for (; k < edits.length && edits[k] < end; k += 3) {
+                var from = edits[k], to = edits[k + 1];
+                // Behind the tag's name and before its closing ">".
+                if (from < start + 1 + r.elements[i].localName.length || to > end - 1)
+                    return 'whole';
+                tagText += r.text.slice(pos, from) + edits[k + 2];
+                pos = to;
+            }
+            changed[i] = tagText + r.text.slice(pos, end);
+            order.push(i);
+        }
+        for (var n = 0; n < r.reparsed.length; ++n) {
+            if (changed[r.reparsed[n]] === undefined) {
+                changed[r.reparsed[n]] = r.text.slice(r.starts[r.reparsed[n]], r.ends[r.reparsed[n]]);
+                order.push(r.reparsed[n]);
+            }
+        }
+        // Every new tag is parsed before the page is touched, so a refusal changes nothing.
+        var template = document.createElement('template');
+        var plans = [];
+        for (var p = 0; p < order.length; ++p) {
+            var el = r.elements[order[p]];
+            var parsed = parsedTag(changed[order[p]], el, template);
+            if (!parsed)
+                return 'whole';
+            plans.push(el, parsed);
+        }
+        last = null;
+        for (var q = 0; q < plans.length; q += 2)
+            takeAttributes(plans[q], plans[q + 1]);
+        resetFields(document.body);
+        return 'done';
+    }
+
+    window.__marlwick = {read: read, apply: apply};
+    return window.__marlwick;
+})()
