@@ -418,6 +418,33 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
     }
 }
 
+// The close writes the program's keys and nothing else: what other programs or the operator
+// put in the file stays, byte for byte and in its place.
+TEST_F(Settings, CloseKeepsEverythingElseInTheFile)
+{
+    const std::string foreign[] = {
+        "; written by hand", "[Other]", "Key = 1 ", "", "[Main]", "Unknown=x",
+        ansi(QStringLiteral("[リンク]")), "Site=http://127.0.0.1:8080",
+    };
+    std::string bytes;
+    for (const std::string& line : foreign)
+        bytes += line + "\r\n";
+    std::ofstream(iniPath(), std::ios::binary) << bytes;
+
+    open();
+    closeForm();
+    const std::string after = fileBytes();
+    std::size_t from = 0;
+    for (const std::string& line : foreign) {
+        const std::size_t at = after.find(line + "\r\n", from);
+        ASSERT_NE(at, std::string::npos) << line;
+        from = at + line.size() + 2;
+    }
+    EXPECT_EQ(fileLines().size(), std::size_t(33 + 4)) << "the 33 keys and the four foreign ones";
+    EXPECT_NE(after.find("; written by hand\r\n[Other]\r\nKey = 1 \r\n\r\n[Main]\r\nUnknown=x\r\n"),
+              std::string::npos);
+}
+
 TEST_F(Settings, PasswordIsNeverStoredInTheClear)
 {
     struct Case {
