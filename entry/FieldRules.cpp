@@ -57,10 +57,7 @@ bool loggedFreqHasTenthKhz(std::string_view loggedFreqAnsi)
     const std::size_t dot = text::find(loggedFreqAnsi, ".");
     if (dot == 0)
         return false;
-    std::size_t chars = 0;
-    for (std::size_t pos = dot; pos < loggedFreqAnsi.size(); ++chars)
-        pos += text::charLength(loggedFreqAnsi, pos);
-    return chars >= 4;
+    return text::charCount(loggedFreqAnsi.substr(dot)) >= 4;
 }
 
 std::u16string cwAdviceText(CwAdvice which)
@@ -82,11 +79,7 @@ std::size_t trimmedLength(std::u16string_view text)
 {
     // Counting code page characters rather than UTF-16 units or bytes: a kanji is one
     // character, as is a surrogate pair (which the code page turns into one "?").
-    const std::string ansi = text::toAnsi(text::trim(text));
-    std::size_t chars = 0;
-    for (std::size_t pos = 0; pos < ansi.size(); ++chars)
-        pos += text::charLength(ansi, pos);
-    return chars;
+    return text::charCount(text::toAnsi(text::trim(text)));
 }
 
 } // namespace entry

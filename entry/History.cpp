@@ -10,26 +10,11 @@ namespace entry {
 
 namespace {
 
-// Upper case to lower case for the cased letters the code page can hold: ASCII, Greek,
-// Cyrillic, Roman numerals and full-width Latin. Other characters compare as they are.
-char16_t foldCase(char16_t c)
-{
-    if ((c >= u'A' && c <= u'Z') || (c >= 0x0391 && c <= 0x03A9) || (c >= 0x0410 && c <= 0x042F))
-        return static_cast<char16_t>(c + 0x20);
-    if (c == 0x0401) // Ё
-        return 0x0451;
-    if (c >= 0x2160 && c <= 0x216F) // Ⅰ..Ⅿ
-        return static_cast<char16_t>(c + 0x10);
-    if (c >= 0xFF21 && c <= 0xFF3A) // Ａ..Ｚ
-        return static_cast<char16_t>(c + 0x20);
-    return c;
-}
-
 bool lessIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char16_t x, char16_t y) {
-                                            return foldCase(x) < foldCase(y);
+                                            return text::foldCase(x) < text::foldCase(y);
                                         });
 }
 

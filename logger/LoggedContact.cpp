@@ -8,21 +8,12 @@
 namespace logger {
 namespace {
 
-char16_t foldCase(char16_t c)
-{
-    if (c >= u'a' && c <= u'z')
-        return static_cast<char16_t>(c - u'a' + u'A');
-    if (c >= 0xFF41 && c <= 0xFF5A) // full-width small letters
-        return static_cast<char16_t>(c - 0xFF41 + 0xFF21);
-    return c;
-}
-
 bool equalIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (foldCase(a[i]) != foldCase(b[i]))
+        if (text::foldCase(a[i]) != text::foldCase(b[i]))
             return false;
     return true;
 }

@@ -65,13 +65,6 @@ std::size_t charOffset(std::string_view s, std::size_t from, std::size_t index)
     return pos < s.size() ? pos : s.size();
 }
 
-std::size_t charCount(std::string_view s)
-{
-    std::size_t count = 0;
-    for (std::size_t pos = 0; pos < s.size(); pos += text::charLength(s, pos))
-        ++count;
-    return count;
-}
 
 // `count` characters from byte `from`.
 std::string_view charsFrom(std::string_view s, std::size_t from, std::size_t count)
@@ -169,7 +162,7 @@ Derivation searchRoadsideCode(const std::string& s, std::string_view qthCode)
 
     // The four characters after the two letters, read like strtol.
     long n = std::labs(text::readLong(charsFrom(s, markPos + 2, 4)));
-    if (n <= 0 || n >= 1000 || charCount(qthCode) <= 3)
+    if (n <= 0 || n >= 1000 || text::charCount(qthCode) <= 3)
         return result;
     long prefecture = text::readLong(charsFrom(qthCode, 0, 2));
     if (prefecture < 1 || prefecture > 47)

@@ -1,6 +1,7 @@
 #include "logger/WineTransport.h"
 
 #include "logger/win32/HelperProtocol.h"
+#include "text/AnsiText.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -63,12 +64,10 @@ void WineTransport::enumerateWindows(const std::function<bool(const TopLevelWind
             fail();
             return;
         }
-        std::string_view text = *line;
-        if (!text.empty() && text.back() == '\r')
-            text.remove_suffix(1);
-        if (text == helper::kEnd)
+        const std::string_view entry = text::withoutTrailingCr(*line);
+        if (entry == helper::kEnd)
             break;
-        auto window = helper::parseWindow(text);
+        auto window = helper::parseWindow(entry);
         if (!window) {
             fail();
             return;
@@ -218,11 +217,10 @@ void WineTransport::onOutput()
             fail();
         return;
     }
-    QByteArray banner = pending_.left(end);
+    const QByteArray banner = pending_.left(end);
     pending_.remove(0, end + 1);
-    if (banner.endsWith('\r'))
-        banner.chop(1);
-    if (banner == QByteArray(helper::kBanner.data(), helper::kBanner.size()))
+    if (text::withoutTrailingCr(std::string_view(banner.constData(), std::size_t(banner.size()))) ==
+        helper::kBanner)
         settle(State::Ready);
     else
         fail();

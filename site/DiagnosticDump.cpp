@@ -59,16 +59,7 @@ bool dumpSwitchGiven(const std::vector<std::string>& args)
 {
     constexpr std::string_view wanted = "/textout";
     for (const std::string& arg : args) {
-        if (arg.size() != wanted.size())
-            continue;
-        bool same = true;
-        for (std::size_t i = 0; i < arg.size() && same; ++i) {
-            char c = arg[i];
-            if (c >= 'A' && c <= 'Z')
-                c = static_cast<char>(c - 'A' + 'a');
-            same = c == wanted[i];
-        }
-        if (same)
+        if (arg.size() == wanted.size() && text::asciiLower(arg) == wanted)
             return true;
     }
     return false;

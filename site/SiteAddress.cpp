@@ -1,5 +1,7 @@
 #include "site/SiteAddress.h"
 
+#include "text/AnsiText.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <optional>
@@ -13,15 +15,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return c >= 'a' && c <= 'z'; } // after lower-casing
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
 
-std::string lowerAscii(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-}
 
 std::vector<std::string_view> split(std::string_view s, char sep)
 {
@@ -105,7 +98,7 @@ bool isLoopback(std::string_view host)
 
 std::optional<std::string> parseBase(std::string_view value)
 {
-    const std::string lower = lowerAscii(value);
+    const std::string lower = text::asciiLower(value);
     std::string_view rest = lower;
     std::string_view scheme;
     if (rest.starts_with("https://"))

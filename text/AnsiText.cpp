@@ -79,6 +79,44 @@ std::size_t charLength(std::string_view ansi, std::size_t pos)
     return isLeadByte(static_cast<unsigned char>(ansi[pos])) && pos + 1 < ansi.size() ? 2 : 1;
 }
 
+std::size_t charCount(std::string_view ansi)
+{
+    std::size_t count = 0;
+    for (std::size_t pos = 0; pos < ansi.size(); pos += charLength(ansi, pos))
+        ++count;
+    return count;
+}
+
+char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string asciiLower(std::string_view ansi)
+{
+    std::string out(ansi);
+    for (std::size_t pos = 0; pos < out.size(); pos += charLength(out, pos))
+        out[pos] = asciiLower(out[pos]);
+    return out;
+}
+
+char16_t foldCase(char16_t c)
+{
+    if ((c >= u'A' && c <= u'Z') || (c >= 0x0391 && c <= 0x03A9) || (c >= 0x0410 && c <= 0x042F))
+        return static_cast<char16_t>(c + 0x20);
+    if (c == 0x0401) // Ё
+        return 0x0451;
+    if (c >= 0x2160 && c <= 0x216F) // Ⅰ..Ⅿ
+        return static_cast<char16_t>(c + 0x10);
+    if (c >= 0xFF21 && c <= 0xFF3A) // Ａ..Ｚ
+        return static_cast<char16_t>(c + 0x20);
+    return c;
+}
+
+std::string_view withoutTrailingCr(std::string_view line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    return line;
+}
+
 namespace {
 // Byte offset of the first occurrence of `pattern` (at least two bytes) at or after `from`,
 // on any byte, or npos. Sixteen places at a time are tested for the pattern's first and last

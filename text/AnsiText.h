@@ -29,6 +29,22 @@ bool isLeadByte(unsigned char byte);
 // Byte length of the character that starts at `pos` (1 or 2; 1 for a lead byte at the end).
 std::size_t charLength(std::string_view ansi, std::size_t pos);
 
+// Number of characters: a double-byte character counts once, as does a lead byte at the end.
+std::size_t charCount(std::string_view ansi);
+
+// A to Z made lower case; every other byte as it is. The text form walks whole characters,
+// so a trail byte that looks like a letter (the "N" in "ク") is never changed.
+char asciiLower(char c);
+std::string asciiLower(std::string_view ansi);
+
+// The one rule wherever letter case is ignored (a sorted history list, the search among the
+// mode items): upper case becomes lower case for the cased letters the code page holds
+// (ASCII, Greek, Cyrillic, Roman numerals and full-width Latin); everything else stays.
+char16_t foldCase(char16_t c);
+
+// `line` without the one carriage return that may end it (a CR LF line read up to its LF).
+std::string_view withoutTrailingCr(std::string_view line);
+
 // 1-based byte position of the first occurrence of `pattern` that starts on a character
 // boundary; 0 when there is none or the pattern is empty.
 std::size_t find(std::string_view text, std::string_view pattern);

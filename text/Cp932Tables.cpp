@@ -1,5 +1,7 @@
 #include "text/Cp932Tables.h"
 
+#include "text/AnsiText.h"
+
 #include <memory>
 #include <utility>
 
@@ -92,7 +94,7 @@ std::uint16_t encodeOne(Converter& enc, char16_t unit)
 }
 #endif
 
-bool leadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
+
 
 std::unique_ptr<Cp932Tables> build()
 {
@@ -111,13 +113,13 @@ std::unique_ptr<Cp932Tables> build()
 #endif
     t->single[0] = 0;
     for (unsigned b = 1; b < 256; ++b) {
-        if (leadByte(b))
+        if (text::isLeadByte(static_cast<unsigned char>(b)))
             continue;
         unsigned char bytes[1] = {static_cast<unsigned char>(b)};
         t->single[b] = DECODE(bytes, 1);
     }
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!leadByte(lead))
+        if (!text::isLeadByte(static_cast<unsigned char>(lead)))
             continue;
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F)

@@ -1,5 +1,7 @@
 #include "logger/win32/HelperProtocol.h"
 
+#include "text/AnsiText.h"
+
 #include <charconv>
 #include <vector>
 
@@ -8,12 +10,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 
-std::string_view stripCr(std::string_view line)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    return line;
-}
 
 // Splits at single spaces; an empty field between two spaces stays a field.
 std::vector<std::string_view> fields(std::string_view line)
@@ -93,7 +89,7 @@ std::optional<std::string> fromHex(std::string_view hex)
 
 Command parseCommand(std::string_view line)
 {
-    auto f = fields(stripCr(line));
+    auto f = fields(text::withoutTrailingCr(line));
     Command command;
     if (f.size() == 1 && f[0] == "ENUM") {
         command.kind = CommandKind::Enumerate;
@@ -132,7 +128,7 @@ std::string formatResult(const CopyDataResult& result)
 
 std::optional<TopLevelWindow> parseWindow(std::string_view line)
 {
-    auto f = fields(stripCr(line));
+    auto f = fields(text::withoutTrailingCr(line));
     if (f.size() != 4 || f[0] != "W")
         return std::nullopt;
     auto handle = readNumber<std::uint64_t>(f[1], 16);
@@ -145,7 +141,7 @@ std::optional<TopLevelWindow> parseWindow(std::string_view line)
 
 std::optional<CopyDataResult> parseResult(std::string_view line)
 {
-    auto f = fields(stripCr(line));
+    auto f = fields(text::withoutTrailingCr(line));
     if (f.size() != 3 || f[0] != "R")
         return std::nullopt;
     auto result = readNumber<long long>(f[1], 10);

@@ -112,6 +112,54 @@ TEST(AnsiTrim, CodesUpToSpaceOnly)
     EXPECT_EQ(trim(std::u16string_view(u"  a b  ")), u"a b");
     EXPECT_EQ(trim(std::string_view("   ")), "");
     EXPECT_EQ(trimRight(std::string_view("  a  ")), "  a");
+    EXPECT_EQ(withoutTrailingCr("a\r"), "a");
+    EXPECT_EQ(withoutTrailingCr("a\r\r"), "a\r");
+    EXPECT_EQ(withoutTrailingCr("\ra"), "\ra");
+    EXPECT_EQ(withoutTrailingCr(""), "");
+}
+
+TEST(AnsiCharacters, CountAndLowerCaseWalkWholeCharacters)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::string lower;
+    } cases[] = {
+        {"empty", "", 0, ""},
+        {"ascii", "JA1abc/M", 8, "ja1abc/m"},
+        {"kanji with a letter for its trail byte", A(u"クA"), 2, A(u"クa")},
+        {"trail byte 0x5A", "\x83Z", 1, "\x83Z"},
+        {"half-width katakana is one byte", A(u"ｱB"), 2, A(u"ｱb")},
+        {"lead byte at the end counts once", "A\x81", 2, "a\x81"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(charCount(c.text), c.count);
+        EXPECT_EQ(asciiLower(c.text), c.lower);
+    }
+}
+
+TEST(FoldCase, CasedLettersOfTheCodePageOnly)
+{
+    struct Case {
+        const char* name;
+        char16_t upper, lower;
+    } cases[] = {
+        {"ascii", u'Q', u'q'},
+        {"greek", u'Σ', u'σ'},
+        {"cyrillic", u'Ж', u'ж'},
+        {"cyrillic io", u'Ё', u'ё'},
+        {"roman numeral", u'Ⅻ', u'ⅻ'},
+        {"full-width latin", u'Ｗ', u'ｗ'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(foldCase(c.upper), c.lower);
+        EXPECT_EQ(foldCase(c.lower), c.lower);
+    }
+    for (char16_t same : {u'@', u'[', u'_', u'0', u'ア', u'ｱ', u'東', u'\u3000'})
+        EXPECT_EQ(foldCase(same), same);
 }
 
 TEST(NumberReaders, StrtodInTheCLocale)

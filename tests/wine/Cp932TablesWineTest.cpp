@@ -3,6 +3,7 @@
 // answer reads and writes the same on both systems. Differences found here are printed.
 
 #include "tests/wine/WineTestSupport.h"
+#include "text/AnsiText.h"
 
 #include <windows.h>
 
@@ -82,7 +83,6 @@ std::string hex(unsigned v)
     return buf;
 }
 
-bool leadByte(unsigned b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 class Cp932LinuxTables : public ::testing::Test {
 protected:
@@ -99,14 +99,14 @@ TEST_F(Cp932LinuxTables, DecodeAsWindowsDoes)
 {
     std::vector<std::string> diffs;
     for (unsigned b = 1; b < 256; ++b) {
-        if (leadByte(b))
+        if (text::isLeadByte(static_cast<unsigned char>(b)))
             continue;
         char16_t w = windowsDecode(std::string(1, static_cast<char>(b)));
         if (linux_->single[b] != w)
             diffs.push_back("byte " + hex(b) + ": linux " + hex(linux_->single[b]) + " windows " + hex(w));
     }
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
-        if (!leadByte(lead))
+        if (!text::isLeadByte(static_cast<unsigned char>(lead)))
             continue;
         for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
             if (trail == 0x7F)

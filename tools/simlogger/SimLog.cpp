@@ -1,5 +1,7 @@
 #include "tools/simlogger/SimLog.h"
 
+#include "text/AnsiText.h"
+
 #include <cstdio>
 
 namespace simlogger {
@@ -12,10 +14,8 @@ std::vector<Contact> parseLog(std::string_view content)
         std::size_t end = content.find('\n', pos);
         if (end == std::string_view::npos)
             end = content.size();
-        std::string_view line = content.substr(pos, end - pos);
+        const std::string_view line = text::withoutTrailingCr(content.substr(pos, end - pos));
         pos = end + 1;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
         if (line.empty() || line.front() == '#')
             continue;
         // A tab is never the second byte of a double-byte character, so splitting bytes is safe.
