@@ -10,6 +10,9 @@
 //       the whole exchange N times over one running helper (as the program keeps it), with the
 //       time of each kind of call; then cold times with a new transport each (so a new helper
 //       to start); it must find N loggers
+//   bench_wine_exchange first-press [--delay-ms=N]
+//       the helper prepared in the background from the start, one press N ms later: how long
+//       the press takes and when the helper was ready
 //
 // The helper is the one WineTransport::defaultOptions() names (MARLWICK_WINE_HELPER first).
 // Prints one line "<what> key=value ..." per figure; exit code 1 when a logger does not
@@ -21,7 +24,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QThread>
+#include <QTimer>
 
 #include <algorithm>
 #include <map>
@@ -202,6 +207,36 @@ int benchExchange(long runs, long loggers, long coldRuns)
     return 0;
 }
 
+// The first press after the program starts: the helper is prepared in the background at start
+// (as the main window does once it is painted), the operator presses `delayMs` later, and the
+// press waits for whatever of the preparation is left, then runs the exchange. A delay of 0 is
+// a press at the very start, which is what every press cost when each started its own helper.
+int benchFirstPress(long delayMs)
+{
+    QElapsedTimer sinceStart;
+    sinceStart.start();
+    logger::WineTransport transport;
+    double readyMs = -1;
+    transport.prepare();
+    if (transport.preparing())
+        transport.whenPrepared([&] { readyMs = double(sinceStart.nsecsElapsed()) / 1e6; });
+    // The operator's first moments: the event loop runs, as the program's would.
+    QEventLoop loop;
+    QTimer::singleShot(int(delayMs), &loop, &QEventLoop::quit);
+    if (delayMs > 0)
+        loop.exec();
+
+    QElapsedTimer press;
+    press.start();
+    auto result = logger::runExchange(transport, logger::defaultOldVersionList);
+    const double pressMs = double(press.nsecsElapsed()) / 1e6;
+    QCoreApplication::processEvents(); // a readiness noted during the press
+    std::printf("first_press delay_ms=%ld press_ms=%.1f ready_ms=%.1f windows=%zu\n", delayMs,
+                pressMs, readyMs, result.windows.size());
+    std::fflush(stdout);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -214,7 +249,10 @@ int main(int argc, char** argv)
     if (what == QLatin1String("exchange"))
         return benchExchange(option(argc, argv, "runs", 5), option(argc, argv, "loggers", 10),
                              option(argc, argv, "cold", 5));
+    if (what == QLatin1String("first-press"))
+        return benchFirstPress(option(argc, argv, "delay-ms", 0));
     std::fprintf(stderr, "usage: bench_wine_exchange request [--requests=N] [--warmup=N]\n"
-                         "       bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]\n");
+                         "       bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]\n"
+                         "       bench_wine_exchange first-press [--delay-ms=N]\n");
     return 2;
 }

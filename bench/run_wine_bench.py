@@ -4,7 +4,8 @@
 One count request through the helper (bench_wine_exchange, Linux, WineTransport) against the
 same request made inside Wine directly (bench_direct_request.exe, Win32Transport), medians
 after a warm-up and their ratio; then the whole exchange with one logger and with ten, both
-ways, and where the helper's time goes call by call.
+ways, and where the helper's time goes call by call. With --first-press: the first press
+after the program starts, in a new Wine prefix and in a prepared one.
 
 Needs the Linux build (bench_wine_exchange) and the Windows build (scripts/build-win32: the
 helper, the simulated logger and bench_direct_request.exe in win32bin/). The loggers run in
@@ -101,19 +102,50 @@ class Bench:
                 pass
         self.sims = []
 
-    def run(self, command):
-        result = subprocess.run(command, env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+    def run(self, command, env=None):
+        result = subprocess.run(command, env=env or self.env, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=TIMEOUT)
         if result.returncode != 0:
             sys.exit(f"{command[0]} {command[1] if len(command) > 1 else ''} failed ({result.returncode}):\n"
                      f"{result.stdout}{result.stderr}")
         return parse_figures(result.stdout)
 
-    def linux(self, *arguments):
-        return self.run([str(self.linux_bench)] + list(arguments))
+    def linux(self, *arguments, env=None):
+        return self.run([str(self.linux_bench)] + list(arguments), env)
 
     def direct(self, *arguments):
         return self.run(["wine", str(self.win32bin / "bench_direct_request.exe")] + list(arguments))
+
+
+def first_press(bench, args, temp):
+    """The first press after start, with the helper prepared in the background from the start:
+    pressed at once (what every press cost while each started its own helper) and after a
+    pause, in a new Wine prefix, in a prepared one whose Wine is not running, and in one where
+    Wine runs already (as beside a running logger)."""
+    delays = [0, args.pause_ms]
+    rows = []
+    for scenario in ("new prefix", "prepared prefix, Wine not running", "Wine already running"):
+        for delay in delays:
+            env = dict(bench.env)
+            if scenario == "new prefix":
+                env["WINEPREFIX"] = str(pathlib.Path(temp) / f"new-prefix-{delay}")
+            elif scenario == "prepared prefix, Wine not running":
+                subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+                subprocess.run(["wineserver", "-w"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+            else:
+                bench.start_wine()
+            figures = bench.linux("first-press", f"--delay-ms={delay}", env=env)["first_press"]
+            rows.append((scenario, delay, figures))
+            if scenario == "new prefix":
+                subprocess.run(["wineserver", "-k"], env=env, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
+    print("First press after start (helper prepared in the background from the start):")
+    print(f"  {'Wine prefix':36}{'pressed after':>14}{'press takes':>14}{'helper ready':>15}")
+    for scenario, delay, figures in rows:
+        print(f"  {scenario:36}{delay / 1000:12.1f} s{figures['press_ms'] / 1000:12.2f} s"
+              f"{figures['ready_ms'] / 1000:13.2f} s")
 
 
 def median(values):
@@ -133,11 +165,19 @@ def main():
     parser.add_argument("--rounds", type=int, default=3,
                         help="both sides measured in turn this many times, so that the load of a "
                              "shared machine falls on both alike")
+    parser.add_argument("--first-press", action="store_true",
+                        help="only the first press after start, with a new and a prepared prefix")
+    parser.add_argument("--pause-ms", type=int, default=3000,
+                        help="how long after start the operator presses, besides at once")
     args = parser.parse_args()
 
     bench = Bench(args)
     bench.check()
     bench.start_wine()
+    if args.first_press:
+        with tempfile.TemporaryDirectory() as temp:
+            first_press(bench, args, temp)
+        return 0
     request_args = [f"--requests={args.requests}", f"--warmup={args.warmup}"]
     figures = {}
 
