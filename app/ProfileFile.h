@@ -60,7 +60,7 @@ public:
     // The text encoding, from the byte-order mark.
     enum class Encoding { Ansi, Utf8, Utf16Le, Utf16Be };
 
-    ProfileDocument() = default;
+    ProfileDocument() : ProfileDocument(std::string()) {}
     explicit ProfileDocument(std::string content);
 
     // As readProfileString / readProfileNumber on the current bytes.

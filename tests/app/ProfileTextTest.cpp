@@ -268,6 +268,9 @@ TEST(ProfileDocument, ManyWritesEqualSingleWrites)
             EXPECT_EQ(doc.readString(w.section, w.key, "DEF"),
                       readProfileString(single, w.section, w.key, "DEF")) << w.key;
     }
+    app::ProfileDocument fresh;
+    ASSERT_TRUE(fresh.writeString("A", "k", "v"));
+    EXPECT_EQ(fresh.bytes(), "[A]\r\nk=v\r\n");
 }
 
 TEST(ProfileWrite, FileFromNothingKeepsTheWriteOrder)
