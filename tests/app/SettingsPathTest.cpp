@@ -37,16 +37,23 @@ TEST(SettingsPath, BesideTheProgram)
 
 TEST(SettingsPath, UserConfigurationFolder)
 {
+#ifdef _WIN32
+    const std::string top = "C:"; // an absolute path needs its drive there
+#else
+    const std::string top;
+#endif
+    const std::string cfg = top + "/cfg";
+    const std::string home = top + "/home/op";
     struct Case {
         const char* name;
         const char* xdgConfigHome;
         const char* home;
-        const char* expected;
+        std::string expected;
     } cases[] = {
-        {"configuration home set", "/cfg", "/home/op", "/cfg/marlwick/marlwick.ini"},
-        {"unset: under the home folder", nullptr, "/home/op", "/home/op/.config/marlwick/marlwick.ini"},
-        {"empty counts as unset", "", "/home/op", "/home/op/.config/marlwick/marlwick.ini"},
-        {"relative is ignored", "cfg", "/home/op", "/home/op/.config/marlwick/marlwick.ini"},
+        {"configuration home set", cfg.c_str(), home.c_str(), cfg + "/marlwick/marlwick.ini"},
+        {"unset: under the home folder", nullptr, home.c_str(), home + "/.config/marlwick/marlwick.ini"},
+        {"empty counts as unset", "", home.c_str(), home + "/.config/marlwick/marlwick.ini"},
+        {"relative is ignored", "cfg", home.c_str(), home + "/.config/marlwick/marlwick.ini"},
         {"no home either", nullptr, nullptr, ""},
         {"relative home", "", "op", ""},
     };
