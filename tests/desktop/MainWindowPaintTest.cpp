@@ -159,8 +159,9 @@ TEST_F(MainWindowOnDesktop, WindowCannotBeMadeTooSmallForThePanel)
     EXPECT_GE(form->width(), 817);
     EXPECT_GE(form->height(), 200);
     for (QWidget* child : form->Panel1->findChildren<QWidget*>()) {
-        if (child->isVisibleTo(form->Panel1))
+        if (child->isVisibleTo(form->Panel1)) {
             EXPECT_LE(child->geometry().right(), form->Panel1->width() - 1)
                 << child->objectName().toStdString();
+        }
     }
 }

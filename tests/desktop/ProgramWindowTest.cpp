@@ -167,7 +167,7 @@ TEST(ProgramWindow, SamePlaceAndSizeAtEveryStart)
     EXPECT_EQ(stored, QStringLiteral("[Window]\r\nTop=25\r\nLeft=25\r\nHeight=749\r\nWidth=817\r\n"));
 
     // A run at another scale factor leaves the next normal start as it was.
-    for (const QString scale : {QString(), QString(), QStringLiteral("2"), QString()}) {
+    for (const QString& scale : {QString(), QString(), QStringLiteral("2"), QString()}) {
         const auto again = copy.startAndClose(kDesktop, scale);
         ASSERT_TRUE(again);
         if (scale.isEmpty())
