@@ -57,9 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkSiteBase(read);
     const std::string otherBefore = app::readProfileString(content, section, other, missing);
 
-    // Names are the program's own constants, all whole code page 932 characters (a name
-    // ending in a lone lead byte would swallow the closing "]" of its section line).
-    if (!fuzz::isPlainCp932(section) || !fuzz::isPlainCp932(key))
+    // Names are the program's own constants: whole code page 932 characters (a name ending
+    // in a lone lead byte would swallow the closing "]" of its section line), and never the
+    // nameless section (a key there could open a new file with the bytes of a byte-order mark).
+    if (!fuzz::isPlainCp932(section) || !fuzz::isPlainCp932(key) || text::trim(section).empty())
         return 0;
 
     std::string written = content;
