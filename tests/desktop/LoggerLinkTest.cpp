@@ -9,7 +9,7 @@
 #include "logger/Exchange.h"
 #include "logger/TForm2.h"
 #include "logger/win32/HelperProtocol.h"
-#include "tests/ui/ScriptedLogger.h"
+#include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
 

@@ -3,7 +3,7 @@
 // has the input focus) pick a contact or leave; hidden, it hands the keyboard back.
 #include "app/TForm1.h"
 #include "logger/TForm2.h"
-#include "tests/ui/ScriptedLogger.h"
+#include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>

@@ -1,24 +1,16 @@
 #include "logger/Exchange.h"
 
+#include "tests/logger/ScriptedLogger.h"
 #include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-#include <map>
+#include <memory>
 
 using namespace logger;
 
 namespace {
 std::string A(const char16_t* s) { return text::toAnsi(s); }
-
-std::string joinLines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (const auto& line : lines)
-        out += line + "\r\n";
-    return out;
-}
 
 std::vector<std::string> contactFields(const std::string& call, const std::string& remarks)
 {
@@ -26,106 +18,40 @@ std::vector<std::string> contactFields(const std::string& call, const std::strin
             "PM95", "J", "Taro", "Tokyo", remarks, "rmk2"};
 }
 
-// A logger window as the tests script it: answers built like the real logger's, with knobs
-// for old versions, silence and odd replies.
-struct ScriptedWindow {
-    TopLevelWindow top;
-    bool oldVersion = false;
-    std::string inputCall = "JA1IN";
-    std::string selectionCall = "JA1SEL";
-    std::string countLine = "COUNT=12";
-    // Per request code: override of the whole reply, or of the send's result.
-    std::map<std::uint32_t, std::string> replies;
-    std::map<std::uint32_t, long long> results;
-    std::map<std::string, long long> recordResults;
+// A contact answer with `lead` as the line before Call (none when null).
+std::string contactReply(const char* lead, const std::string& call, const std::string& remarks)
+{
+    std::vector<std::string> lines;
+    if (lead)
+        lines.push_back(lead);
+    for (const auto& field : contactFields(call, remarks))
+        lines.push_back(field);
+    return answerText(lines);
+}
 
-    CopyDataResult answer(std::uint32_t code, const std::string& data) const
-    {
-        CopyDataResult r;
-        r.result = 1;
-        if (auto it = results.find(code); it != results.end())
-            r.result = it->second;
-        if (code == recordRequestCode)
-            if (auto it = recordResults.find(data); it != recordResults.end())
-                r.result = it->second;
-        if (r.result <= 0)
-            return r;
-        if (auto it = replies.find(code); it != replies.end()) {
-            r.reply = it->second;
-            return r;
-        }
-        std::vector<std::string> lines;
-        if (code == inputRequestCode) {
-            lines.push_back("INPUT");
-            for (const auto& f : contactFields(inputCall, "in"))
-                lines.push_back(f);
-        } else if (code == countRequestCode) {
-            lines.push_back(countLine);
-        } else {
-            if (!oldVersion)
-                lines.push_back("OK");
-            const std::string call = code == selectionRequestCode ? selectionCall : "JA1R" + data;
-            for (const auto& f : contactFields(call, "r" + data))
-                lines.push_back(f);
-        }
-        r.reply = joinLines(lines);
-        return r;
+// A logger window that answers as the real one does: its input window, its selection, a count
+// whose newest record is `newest`, and the ten records from there down ("JA1R<number>"). An
+// old version writes no line before Call in its selection and records.
+std::uint64_t addLogger(LoggerScript& s, const std::string& title = "Hamlog Ver5.30",
+                        bool oldVersion = false, long long newest = 12)
+{
+    const auto w = s.addWindow("TThwin", title);
+    const char* lead = oldVersion ? nullptr : "OK";
+    s.answer(w, inputRequestCode, contactReply("INPUT", "JA1IN", "in"));
+    s.answer(w, selectionRequestCode, contactReply(lead, "JA1SEL", "r"));
+    s.answerCount(w, newest);
+    for (long long n = newest; n > newest - 10; --n) {
+        const std::string number = std::to_string(n);
+        s.answerRecord(w, n, contactReply(lead, "JA1R" + number, "r" + number));
     }
-};
+    return w;
+}
 
-struct Sent {
-    std::uint64_t window;
-    std::uint32_t code;
-    std::string data;
-};
-
-class ScriptedTransport : public LoggerTransport {
-public:
-    std::vector<ScriptedWindow> windows;
-    std::vector<Sent> sent;
-    int visited = 0;
-
-    ScriptedWindow& addLogger(const std::string& title = "Hamlog Ver5.30")
-    {
-        ScriptedWindow w;
-        w.top = {windows.size() + 100, "TThwin", title};
-        windows.push_back(w);
-        return windows.back();
-    }
-    void addOther(const std::string& className, const std::string& title)
-    {
-        ScriptedWindow w;
-        w.top = {windows.size() + 100, className, title};
-        windows.push_back(w);
-    }
-
-    void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override
-    {
-        for (const auto& w : windows) {
-            ++visited;
-            if (!visit(w.top))
-                return;
-        }
-    }
-    CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
-                                const std::string& data) override
-    {
-        sent.push_back({window, code, data});
-        for (const auto& w : windows)
-            if (w.top.handle == window && w.top.className == "TThwin")
-                return w.answer(code, data);
-        return {};
-    }
-
-    std::vector<std::string> recordData() const
-    {
-        std::vector<std::string> out;
-        for (const auto& s : sent)
-            if (s.code == recordRequestCode)
-                out.push_back(s.data);
-        return out;
-    }
-};
+ExchangeResult run(const std::shared_ptr<LoggerScript>& script, std::string_view oldVersionList)
+{
+    ScriptedLogger transport(script);
+    return runExchange(transport, oldVersionList);
+}
 
 std::vector<std::string> captions(const ExchangeResult& result)
 {
@@ -181,9 +107,9 @@ TEST(ExchangeReply, AnswerLinesSplitAtCrLfOnly)
 
 TEST(Exchange, NewVersionWindowGivesRowsInOrderWithExactRequests)
 {
-    ScriptedTransport t;
-    t.addLogger();
-    const auto result = runExchange(t, defaultOldVersionList);
+    auto s = std::make_shared<LoggerScript>();
+    const auto w = addLogger(*s);
+    const auto result = run(s, defaultOldVersionList);
 
     ASSERT_TRUE(result.found);
     ASSERT_EQ(result.windows.size(), 1u);
@@ -198,26 +124,26 @@ TEST(Exchange, NewVersionWindowGivesRowsInOrderWithExactRequests)
     EXPECT_EQ(result.rows[2].fields[fieldCall], "JA1R12");
     EXPECT_EQ(result.rows[2].fields[fieldFreq], "7.0245");
 
-    ASSERT_EQ(t.sent.size(), 13u);
+    ASSERT_EQ(s->sends.size(), 13u);
     const std::uint32_t codes[] = {inputRequestCode, selectionRequestCode, countRequestCode};
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(t.sent[i].code, codes[i]);
-        EXPECT_TRUE(t.sent[i].data.empty());
-        EXPECT_EQ(t.sent[i].window, 100u);
+        EXPECT_EQ(s->sends[i].code, codes[i]);
+        EXPECT_TRUE(s->sends[i].data.empty());
+        EXPECT_EQ(s->sends[i].window, w);
     }
     EXPECT_EQ(inputRequestCode, 1048691u);
     EXPECT_EQ(selectionRequestCode, 1048694u);
     EXPECT_EQ(countRequestCode, 1048692u);
     EXPECT_EQ(recordRequestCode, 1048695u);
-    EXPECT_EQ(t.recordData(), (Strings{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3"}));
+    EXPECT_EQ(s->recordData(), (Strings{"12", "11", "10", "9", "8", "7", "6", "5", "4", "3"}));
 }
 
 TEST(Exchange, OldVersionWindowReadsCallFromLineZeroExceptForInput)
 {
-    ScriptedTransport t;
-    t.addLogger("HAMLOG for Windows Ver5.25").oldVersion = true;
-    t.addLogger("HAMLOG for Windows Ver5.30");
-    const auto result = runExchange(t, defaultOldVersionList);
+    auto s = std::make_shared<LoggerScript>();
+    addLogger(*s, "HAMLOG for Windows Ver5.25", true);
+    addLogger(*s, "HAMLOG for Windows Ver5.30");
+    const auto result = run(s, defaultOldVersionList);
 
     ASSERT_EQ(result.windows.size(), 2u);
     EXPECT_TRUE(result.windows[0].oldVersion);
@@ -248,9 +174,9 @@ TEST(Exchange, OldVersionListMatching)
         {"last entry counts", "1.0,2.0,5.25", "x5.25y", true},
     };
     for (const auto& c : cases) {
-        ScriptedTransport t;
-        t.addLogger(c.title);
-        const auto result = runExchange(t, c.list);
+        auto s = std::make_shared<LoggerScript>();
+        addLogger(*s, c.title);
+        const auto result = run(s, c.list);
         ASSERT_EQ(result.windows.size(), 1u) << c.name;
         EXPECT_EQ(result.windows[0].oldVersion, c.old) << c.name;
     }
@@ -258,40 +184,41 @@ TEST(Exchange, OldVersionListMatching)
 
 TEST(Exchange, WindowsAreFoundByExactClassNameOnly)
 {
-    ScriptedTransport t;
-    t.addOther("TForm1", "Hamlog");
-    t.addOther("tthwin", "Hamlog");
-    t.addOther("TThwin2", "Hamlog");
-    t.addLogger();
-    const auto result = runExchange(t, "");
+    auto s = std::make_shared<LoggerScript>();
+    s->addWindow("TForm1", "Hamlog");
+    s->addWindow("tthwin", "Hamlog");
+    s->addWindow("TThwin2", "Hamlog");
+    const auto w = addLogger(*s);
+    const auto result = run(s, "");
     ASSERT_EQ(result.windows.size(), 1u);
-    EXPECT_EQ(result.windows[0].handle, 103u);
-    for (const auto& s : t.sent)
-        EXPECT_EQ(s.window, 103u);
+    EXPECT_EQ(result.windows[0].handle, w);
+    for (const auto& send : s->sends)
+        EXPECT_EQ(send.window, w);
 }
 
 TEST(Exchange, EleventhWindowStopsTheSearch)
 {
-    ScriptedTransport t;
+    auto s = std::make_shared<LoggerScript>();
+    std::vector<std::uint64_t> loggers;
     for (int i = 0; i < 12; ++i)
-        t.addLogger();
-    const auto result = runExchange(t, "");
-    EXPECT_EQ(t.visited, 11);
+        loggers.push_back(addLogger(*s));
+    const auto result = run(s, "");
+    EXPECT_EQ(s->visited, 11);
     ASSERT_EQ(result.windows.size(), 10u);
     EXPECT_EQ(result.rows.size(), 120u);
     EXPECT_EQ(result.rows.back().caption, "10-3");
-    for (const auto& s : t.sent)
-        EXPECT_LT(s.window, 110u);
+    for (const auto& send : s->sends)
+        EXPECT_LE(send.window, loggers[9]);
 }
 
 TEST(Exchange, NoWindowKeepsTheCallersRows)
 {
-    ScriptedTransport t;
-    t.addOther("Notepad", "Hamlog");
-    const auto result = runExchange(t, "");
+    auto s = std::make_shared<LoggerScript>();
+    s->addWindow("Notepad", "Hamlog");
+    const auto result = run(s, "");
     EXPECT_FALSE(result.found);
     EXPECT_TRUE(result.rows.empty());
-    EXPECT_TRUE(t.sent.empty());
+    EXPECT_TRUE(s->sends.empty());
 }
 
 TEST(Exchange, CountLineGivesTheTenRecordNumbers)
@@ -312,58 +239,59 @@ TEST(Exchange, CountLineGivesTheTenRecordNumbers)
         {"underflow saturates at 32 bits", "COUNT=-99999999999999999999", -2147483648LL},
     };
     for (const auto& c : cases) {
-        ScriptedTransport t;
-        t.addLogger().countLine = c.countLine;
-        runExchange(t, "");
+        auto s = std::make_shared<LoggerScript>();
+        const auto w = addLogger(*s);
+        s->answer(w, countRequestCode, answerText({c.countLine}));
+        run(s, "");
         Strings expected;
         for (long long k = 0; k < 10; ++k)
             expected.push_back(std::to_string(c.newest - k));
-        EXPECT_EQ(t.recordData(), expected) << c.name;
+        EXPECT_EQ(s->recordData(), expected) << c.name;
     }
-    ScriptedTransport t;
-    t.addLogger().countLine = "COUNT=3";
-    runExchange(t, "");
-    EXPECT_EQ(t.recordData(), (Strings{"3", "2", "1", "0", "-1", "-2", "-3", "-4", "-5", "-6"}));
+    auto s = std::make_shared<LoggerScript>();
+    addLogger(*s, "Hamlog Ver5.30", false, 3);
+    run(s, "");
+    EXPECT_EQ(s->recordData(), (Strings{"3", "2", "1", "0", "-1", "-2", "-3", "-4", "-5", "-6"}));
 }
 
 TEST(Exchange, SilentCountAndEmptyCountReplyReadAsZero)
 {
     for (bool silent : {true, false}) {
-        ScriptedTransport t;
-        auto& w = t.addLogger();
+        auto s = std::make_shared<LoggerScript>();
+        const auto w = addLogger(*s);
         if (silent)
-            w.results[countRequestCode] = 0;
+            s->refuse(w, countRequestCode, 0);
         else
-            w.replies[countRequestCode] = "";
-        runExchange(t, "");
-        EXPECT_EQ(t.recordData().front(), "0") << silent;
-        EXPECT_EQ(t.recordData().back(), "-9") << silent;
+            s->answer(w, countRequestCode, "");
+        run(s, "");
+        EXPECT_EQ(s->recordData().front(), "0") << silent;
+        EXPECT_EQ(s->recordData().back(), "-9") << silent;
     }
 }
 
 TEST(Exchange, UnansweredRequestsAddNoRows)
 {
-    ScriptedTransport t;
-    auto& w = t.addLogger();
-    w.countLine = "COUNT=5";
-    w.results[inputRequestCode] = 0;
-    w.results[selectionRequestCode] = -1;
-    w.recordResults["4"] = 0;
-    w.recordResults["0"] = -5;
-    w.recordResults["-4"] = 0;
-    const auto result = runExchange(t, "");
+    auto s = std::make_shared<LoggerScript>();
+    const auto w = addLogger(*s, "Hamlog Ver5.30", false, 5);
+    s->refuse(w, inputRequestCode, 0);
+    s->refuse(w, selectionRequestCode, -1);
+    s->refuse(w, recordRequestCode, 0, "4");
+    s->refuse(w, recordRequestCode, -5, "0");
+    s->refuse(w, recordRequestCode, 0, "-4");
+    const auto result = run(s, "");
     EXPECT_EQ(captions(result), (Strings{"1-5", "1-3", "1-2", "1-1", "1--1", "1--2", "1--3"}));
-    EXPECT_EQ(t.sent.size(), 13u); // every request still goes out
+    EXPECT_EQ(s->sends.size(), 13u); // every request still goes out
 }
 
 TEST(Exchange, PositiveResultWithoutReply)
 {
-    ScriptedTransport t;
-    auto& w = t.addLogger();
-    w.countLine = "COUNT=1";
-    for (auto code : {inputRequestCode, selectionRequestCode, recordRequestCode})
-        w.replies[code] = "";
-    const auto result = runExchange(t, "");
+    auto s = std::make_shared<LoggerScript>();
+    const auto w = addLogger(*s, "Hamlog Ver5.30", false, 1);
+    s->answer(w, inputRequestCode, "");
+    s->answer(w, selectionRequestCode, std::nullopt);
+    for (long long n = 1; n > -9; --n)
+        s->answerRecord(w, n, n % 2 ? std::optional<std::string>("") : std::nullopt);
+    const auto result = run(s, "");
     // Input and selection need a call sign; records are listed with empty fields.
     ASSERT_EQ(result.rows.size(), 10u);
     EXPECT_EQ(result.rows[0].caption, "1-1");
@@ -374,7 +302,7 @@ TEST(Exchange, PositiveResultWithoutReply)
 
 TEST(Exchange, OddRepliesNeverLoseTheRowOrCrash)
 {
-    const std::string fourteen = joinLines(contactFields("JA1ODD", "rmk"));
+    const std::string fourteen = answerText(contactFields("JA1ODD", "rmk"));
     // Padding inside the last field, so a field shows that the whole answer was taken.
     const std::string base = "OK\r\n" + fourteen.substr(0, fourteen.size() - 2);
     auto padded = [&](std::size_t size) { return base + std::string(size - base.size(), 'z'); };
@@ -399,12 +327,12 @@ TEST(Exchange, OddRepliesNeverLoseTheRowOrCrash)
     };
     ASSERT_LT(many.size(), replyLimit);
     for (const auto& c : cases) {
-        ScriptedTransport t;
-        auto& w = t.addLogger();
-        w.replies[selectionRequestCode] = c.reply;
-        w.replies[recordRequestCode] = c.reply;
-        w.countLine = "COUNT=1";
-        const auto result = runExchange(t, "");
+        auto s = std::make_shared<LoggerScript>();
+        const auto w = addLogger(*s, "Hamlog Ver5.30", false, 1);
+        s->answer(w, selectionRequestCode, c.reply);
+        for (long long n = 1; n > -9; --n)
+            s->answerRecord(w, n, c.reply);
+        const auto result = run(s, "");
         // Input row, maybe the selection row, ten record rows.
         ASSERT_EQ(result.rows.size(), c.selectionRow ? 12u : 11u) << c.name;
         const auto& record = result.rows.back();

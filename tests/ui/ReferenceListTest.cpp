@@ -4,8 +4,8 @@
 #include "logger/ReferenceColumns.h"
 #include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
+#include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/FormFixture.h"
-#include "tests/ui/ScriptedLogger.h"
 
 #include <QHeaderView>
 #include <QPushButton>

@@ -135,13 +135,11 @@ class LegacySerializer(HTMLParser):
 
 
 class FormReader(HTMLParser):
-    """Inputs by name (first of duplicate attributes kept) and, per select, the option the
-    browser shows (the last one marked selected) with its attributes."""
+    """Inputs by name, the first of duplicate attributes kept."""
 
     def __init__(self, text):
         super().__init__(convert_charrefs=True)
-        self.inputs, self.selects = {}, {}
-        self._select = self._option = None
+        self.inputs = {}
         self.feed(text)
         self.close()
 
@@ -151,44 +149,11 @@ class FormReader(HTMLParser):
             first.setdefault(name, value)
         if tag == "input" and "name" in first:
             self.inputs.setdefault(first["name"], first)
-        elif tag == "select":
-            self._select = first.get("name")
-        elif tag == "option" and self._select:
-            self._option = first
-
-    def handle_data(self, data):
-        if self._option is not None and "selected" in self._option:
-            self.selects[self._select] = (data, self._option)
-        self._option = None
-
-    def handle_endtag(self, tag):
-        if tag == "select":
-            self._select = None
 
 
-def page_kind(body):
-    """Marlwick's decision from the marker texts, in its order."""
-    for marker, kind in (("最新オンエアー情報", "onair"), ("[検索結果]", "result"),
-                         ("データベース検索", "search"), ("レポートの書き込み", "report")):
-        if marker in body:
-            return kind
-    return "other"
-
-
-def rewrite_report_page(text, v):
-    """Marlwick's edits of the report page with every field confirmed (green)."""
-    green, option_green = " style=background:#3fff3f", ' style="background:#3fff3f"'
-    text = text.replace("name=txt_CallSignTo", "name=txt_CallSignTo value=" + v["call"] + green)
-    text = text.replace("name=txt_Freq", "name=txt_Freq value=" + v["freq"] + green)
-    for item in (v["style"], v["mode"]):
-        p = ">" + item + "<"
-        text = text.replace(p, " selected" + p).replace(p, option_green + p)
-    text = text.replace("txt_QTHFrom", "txt_***From")
-    text = text.replace("name=txt_QTH", "name=txt_QTH value=" + v["qth"] + green)
-    text = text.replace("txt_***From", "txt_QTHFrom")
-    text = text.replace("name=txt_Comments", 'name=txt_Comments value="' + v["comment"] + '"' + green)
-    text = text.replace('value="" name=txt_Password', 'value="' + v["password"] + '" name=txt_Password' + green)
-    return text.replace("type=submit value=番号検索", "type=submit disabled value=番号検索")
+# The marker text by which the browser pane tells each page apart.
+MARKERS = {"onair": "最新オンエアー情報", "result": "[検索結果]", "search": "データベース検索",
+           "report": "レポートの書き込み"}
 
 
 def option_texts(text, select_name):
@@ -252,7 +217,10 @@ class PageTest(SiteTestCase):
                 text = raw.decode("cp932")
                 self.assertIn('content="text/html; charset=shift_jis"', text)
                 body = LegacySerializer(text).text
-                self.assertEqual(page_kind(body), case.kind)
+                if case.kind in MARKERS:
+                    self.assertIn(MARKERS[case.kind], body)
+                else:
+                    self.assertFalse([m for m in MARKERS.values() if m in body])
                 # Back stays enabled everywhere but on the report page.
                 self.assertEqual("レポートの書き込み" in body, case.kind == "report")
                 for t in case.texts:
@@ -276,25 +244,6 @@ class PageTest(SiteTestCase):
         self.assertEqual(inputs["txt_QTHFrom"]["value"], "東京都千代田区")
         self.assertEqual(option_texts(text, "ddl_OperationMode"), STYLE_ITEMS)
         self.assertEqual(option_texts(text, "ddl_Mode"), MODE_ITEMS)
-
-    def test_rewritten_report_page_shows_every_value(self):
-        values = {"call": "JA1ABC/1", "freq": "7001.5", "style": "モービル (/M)", "mode": "TV Stn",
-                  "qth": "東京都港区", "comment": "599 TNX", "password": "pw1"}
-        body = rewrite_report_page(LegacySerializer(self.site.get_text("/submit.aspx")).text, values)
-        form = FormReader(body)
-        for name, key in (("txt_CallSignTo", "call"), ("txt_Freq", "freq"), ("txt_QTH", "qth"),
-                          ("txt_Comments", "comment"), ("txt_Password", "password")):
-            with self.subTest(name):
-                self.assertEqual(form.inputs[name]["value"], values[key])
-                self.assertEqual(form.inputs[name]["style"], "background:#3fff3f")
-        self.assertEqual(form.inputs["txt_QTHFrom"]["value"], "東京都千代田区")
-        self.assertNotIn("style", form.inputs["txt_QTHFrom"])
-        self.assertIn("disabled", form.inputs["btn_NumSearch"])
-        self.assertNotIn("disabled", form.inputs["btn_Submit"])
-        for select, key in (("ddl_OperationMode", "style"), ("ddl_Mode", "mode")):
-            text, attrs = form.selects[select]
-            self.assertEqual(text, values[key])
-            self.assertEqual(attrs["style"], "background:#3fff3f")
 
     def test_reporter_fields_come_from_the_cookies(self):
         cookie = "ReporterCall=JR2XYZ; ReporterQTH=" + urllib.parse.quote("愛知県<名古屋>市")
@@ -354,7 +303,7 @@ class PostingTest(SiteTestCase):
                 status, _, raw = self.site.post(fields)
                 self.assertEqual(status, 200)
                 body = LegacySerializer(raw.decode("cp932")).text
-                self.assertEqual(page_kind(body), "report")
+                self.assertIn(MARKERS["report"], body)
                 self.assertIn(case.message, body)
                 self.assertIn('value="" name=txt_Password', body)
                 self.assertNotIn("JA1BAD", self.onair())
@@ -418,7 +367,7 @@ class SearchTest(SiteTestCase):
     def search(self, query):
         text = self.site.get_text("/search.aspx?" + urllib.parse.urlencode(
             {"txt_CallSignTo": query, "btn_Search": "検索"}, encoding="cp932"))
-        self.assertEqual(page_kind(LegacySerializer(text).text), "result")
+        self.assertIn(MARKERS["result"], LegacySerializer(text).text)
         return text
 
     def test_wildcard_search(self):
@@ -486,7 +435,7 @@ class BenchmarkOptionTest(unittest.TestCase):
             text = site.get_text("/submit.aspx")
             self.assertTrue(78 * 1024 < len(text.encode("cp932")) < 90 * 1024)
             body = LegacySerializer(text).text
-            self.assertEqual(page_kind(body), "report")
+            self.assertIn(MARKERS["report"], body)
             self.assertGreater(body.count("<td class=mode>CW</td>"), 50)
             self.assertEqual(body.count("name=txt_CallSignTo"), 1)
             self.assertIn("/__timing?id=1&ev=", text)

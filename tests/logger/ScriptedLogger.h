@@ -1,14 +1,15 @@
 #pragma once
-// A logger desktop for window tests: top-level windows and the answers each gives, set up by
-// the test. Every press of the Hamlog button gets a fresh transport over the same script, so
-// a test can change the answers between presses and read back what was sent.
+// A scripted logger desktop for the exchange and the window tests: top-level windows and the
+// answer each gives to each request, set up by the test. Every transport made over a script
+// reads the same script, so a test can change the answers between two presses of the Hamlog
+// button and read back what was sent.
 
-#include "app/TForm1.h"
 #include "logger/Exchange.h"
 #include "logger/LoggerTransport.h"
 #include "text/AnsiText.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,14 +25,17 @@ struct LoggerScript {
         std::uint32_t code = 0;
         std::string data;
     };
+    struct Answer {
+        long long result = 1;              // what the send returns
+        std::optional<std::string> reply;  // the reply message, if one is sent
+    };
 
     std::vector<logger::TopLevelWindow> windows;
     // Keyed by window, request code and request data (the record number text). A request
-    // without an entry is not answered (result 0); an entry of nullopt answers with a
-    // positive result but no reply message.
-    std::map<std::tuple<std::uint64_t, std::uint32_t, std::string>, std::optional<std::string>>
-        answers;
+    // without an entry is not answered (result 0).
+    std::map<std::tuple<std::uint64_t, std::uint32_t, std::string>, Answer> answers;
     std::vector<Send> sends;
+    int visited = 0; // windows shown to the exchange's enumeration
 
     // Adds a top-level window; the logger's own are of class "TThwin". Returns its handle.
     std::uint64_t addWindow(std::string_view className, std::string_view title = "Hamlog")
@@ -40,32 +44,54 @@ struct LoggerScript {
         windows.push_back({handle, std::string(className), std::string(title)});
         return handle;
     }
+    // A positive result with `reply`; nullopt sends no reply message.
     void answer(std::uint64_t window, std::uint32_t code, std::optional<std::string> reply,
                 std::string data = {})
     {
-        answers[{window, code, std::move(data)}] = std::move(reply);
+        answers[{window, code, std::move(data)}] = {1, std::move(reply)};
     }
-    void answerRecord(std::uint64_t window, long number, std::optional<std::string> reply)
+    // A result of 0 or below: the request counts as unanswered.
+    void refuse(std::uint64_t window, std::uint32_t code, long long result, std::string data = {})
+    {
+        answers[{window, code, std::move(data)}] = {result, std::nullopt};
+    }
+    void answerRecord(std::uint64_t window, long long number, std::optional<std::string> reply)
     {
         answer(window, logger::recordRequestCode, std::move(reply), std::to_string(number));
     }
     // A count answer whose newest record number is `newest` (six characters before it).
-    void answerCount(std::uint64_t window, long newest)
+    void answerCount(std::uint64_t window, long long newest)
     {
         answer(window, logger::countRequestCode, "COUNT=" + std::to_string(newest) + "\r\n");
     }
+    // The data of the record requests, in the order sent.
+    std::vector<std::string> recordData() const
+    {
+        std::vector<std::string> out;
+        for (const Send& send : sends)
+            if (send.code == logger::recordRequestCode)
+                out.push_back(send.data);
+        return out;
+    }
 };
 
-// A contact answer: `lead` lines before Call (1 for a current logger, 0 for an old one's
-// selection and records), then the fields as UTF-16 in field order, joined by CR LF.
-inline std::string contactAnswer(int lead, const std::vector<std::u16string>& fields)
+// Lines joined by CR LF, each line ended by one, as the logger writes its answers.
+inline std::string answerText(const std::vector<std::string>& lines)
 {
     std::string answer;
-    for (int i = 0; i < lead; ++i)
-        answer += "0\r\n";
-    for (const auto& field : fields)
-        answer += text::toAnsi(field) + "\r\n";
+    for (const auto& line : lines)
+        answer += line + "\r\n";
     return answer;
+}
+
+// A contact answer: `lead` lines before Call (1 for a current logger, 0 for an old one's
+// selection and records), then the fields as UTF-16 in field order.
+inline std::string contactAnswer(int lead, const std::vector<std::u16string>& fields)
+{
+    std::vector<std::string> lines(std::size_t(lead), "0");
+    for (const auto& field : fields)
+        lines.push_back(text::toAnsi(field));
+    return answerText(lines);
 }
 
 class ScriptedLogger final : public logger::LoggerTransport {
@@ -75,6 +101,7 @@ public:
     void enumerateWindows(const std::function<bool(const logger::TopLevelWindow&)>& visit) override
     {
         for (const auto& window : script_->windows) {
+            ++script_->visited;
             if (!visit(window))
                 return;
         }
@@ -88,10 +115,11 @@ public:
         if (it == script_->answers.end())
             return {};
         logger::CopyDataResult result;
-        result.result = 1;
-        // The reply receiver's rule: an answer of 1022 bytes or more leaves the buffer empty.
-        if (it->second)
-            result.reply = logger::acceptReply(it->second->data(), it->second->size());
+        result.result = it->second.result;
+        // Handed over whole, as a careless transport would: the exchange applies the reply
+        // receiver's rule (size limit, C-string end) itself.
+        if (it->second.result > 0 && it->second.reply)
+            result.reply = *it->second.reply;
         return result;
     }
 
@@ -99,8 +127,9 @@ private:
     std::shared_ptr<LoggerScript> script_;
 };
 
-// A factory for TForm1::setLoggerTransportFactory over `script`.
-inline TForm1::LoggerTransportFactory scriptedLoggerFactory(std::shared_ptr<LoggerScript> script)
+// Transports over `script`, one per call (for TForm1::setLoggerTransportFactory).
+inline std::function<std::unique_ptr<logger::LoggerTransport>()>
+scriptedLoggerFactory(std::shared_ptr<LoggerScript> script)
 {
     return [script]() -> std::unique_ptr<logger::LoggerTransport> {
         return std::make_unique<ScriptedLogger>(script);
