@@ -1,8 +1,8 @@
 #pragma once
 // The history lists of the four editable entry fields (call sign, frequency, QTH, comment):
 // earlier values offered in each field's drop-down list. Values confirmed while the program
-// runs go on top; values restored from the settings file take a sorted place, as they did in
-// the sorted drop-down list of the original program.
+// runs go on top; values restored from the settings file take their sorted place (letter case
+// ignored), as in a sorted drop-down list.
 
 #include <cstddef>
 #include <string>

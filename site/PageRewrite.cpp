@@ -150,12 +150,14 @@ private:
 constexpr std::string_view qthGuardOn = "txt_***From";
 constexpr std::string_view qthGuardOff = "txt_QTHFrom";
 
-std::string_view plainStyle(FieldColour c) // groups A to C
+// The highlight of a filled input field.
+std::string_view plainStyle(FieldColour c)
 {
     return c == FieldColour::Confirmed ? "style=background:#3fff3f" : "style=background:yellow";
 }
 
-std::string_view optionStyle(FieldColour c) // group D
+// The highlight of a chosen option.
+std::string_view optionStyle(FieldColour c)
 {
     return c == FieldColour::Confirmed ? " style=\"background:#3fff3f\""
                                        : " style=\"background:yellow\"";
@@ -232,7 +234,7 @@ std::string quotedAttributeBody(std::string_view value)
     return escapeAttribute(value, false);
 }
 
-// E1, E2, E6: an unquoted value behind the field's name.
+// Call sign, frequency and QTH: an unquoted value and the highlight behind the field's name.
 void fillPlainField(TrackedPage& page, std::string_view name, std::string_view value, FieldColour colour)
 {
     if (value.empty())
@@ -243,8 +245,9 @@ void fillPlainField(TrackedPage& page, std::string_view name, std::string_view v
     page.replaceAll(pattern, by);
 }
 
-// E3, E4: the option mark, then the highlight, each before every ">item<" of the page. An
-// empty item has no option to mark; its pattern "><" would hit every pair of adjacent tags.
+// Style and mode: the option mark, then the highlight, each before every ">item<" of the
+// page. An empty item has no option to mark; its pattern "><" would hit every pair of
+// adjacent tags.
 void selectOption(TrackedPage& page, std::string_view item, FieldColour colour)
 {
     if (item.empty())
@@ -299,35 +302,38 @@ RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry)
     TrackedPage page(ansiPage);
     const std::string call = entryValue(entry.call);
 
-    // E1: on the database search page the call goes in without its suffix, as a wildcard.
+    // On the database search page the call goes in without its suffix, as a wildcard.
     if (!call.empty()) {
         fillPlainField(page, "txt_CallSignTo", report ? call : databaseSearchCall(call),
                        entry.callColour);
     }
     if (report) {
-        fillPlainField(page, "txt_Freq", entryValue(entry.freq), entry.freqColour); // E2
-        selectOption(page, entryValue(entry.style), entry.styleColour);              // E3
-        selectOption(page, entryValue(entry.mode), entry.modeColour);                // E4
+        fillPlainField(page, "txt_Freq", entryValue(entry.freq), entry.freqColour);
+        selectOption(page, entryValue(entry.style), entry.styleColour);
+        selectOption(page, entryValue(entry.mode), entry.modeColour);
 
-        // E5 to E7: "txt_QTHFrom" begins with the QTH field's name; hide it from E6.
+        // "txt_QTHFrom" (the reporter's own QTH) begins with the QTH field's name: renamed
+        // while the QTH is filled in, so that it keeps its own value.
         page.replaceAll(qthGuardOff, qthGuardOn);
         fillPlainField(page, "txt_QTH", entryValue(entry.qth), entry.qthColour);
         page.replaceAll(qthGuardOn, qthGuardOff);
 
-        const std::string comments = entryValue(entry.comments); // E8
+        // The comment and the password may hold anything: quoted and escaped.
+        const std::string comments = entryValue(entry.comments);
         if (!comments.empty()) {
             page.replaceAll("name=txt_Comments",
                             "name=txt_Comments value=\"" + quotedAttributeBody(comments) + "\" " +
                                 std::string(plainStyle(entry.commentsColour)));
         }
-        const std::string password = entryValue(entry.password); // E9
+        const std::string password = entryValue(entry.password);
         if (!password.empty()) {
             page.replaceAll("value=\"\" name=txt_Password",
                             "value=\"" + quotedAttributeBody(password) + "\" name=txt_Password " +
                                 std::string(plainStyle(entry.passwordColour)));
         }
     }
-    page.replaceAll(t.numberSearch, t.numberSearchOff); // E10
+    // The site's number search button is disabled on both pages.
+    page.replaceAll(t.numberSearch, t.numberSearchOff);
     result.edits = page.edits();
     result.text = page.takeText();
     return result;
