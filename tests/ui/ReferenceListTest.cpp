@@ -16,11 +16,6 @@
 
 namespace {
 
-QString wide(const std::string& ansi)
-{
-    return QString::fromStdU16String(text::fromAnsi(ansi));
-}
-
 // The fields of a logged contact that applying reads; the rest are fixed filler.
 struct Contact {
     std::u16string call = u"JA1ABC";
@@ -109,22 +104,6 @@ protected:
         for (int c = 0; c < int(logger::referenceColumnCount); ++c)
             texts << item->text(c);
         return texts;
-    }
-    // What the pure exchange makes of the script, as the list should show it.
-    std::vector<QStringList> exchangeRows()
-    {
-        ScriptedLogger transport(script);
-        const auto sendsBefore = script->sends.size();
-        const logger::ExchangeResult result = logger::runExchange(transport, form->state().oldVersionList);
-        script->sends.resize(sendsBefore);
-        std::vector<QStringList> rows;
-        for (const auto& row : result.rows) {
-            QStringList texts{wide(row.caption)};
-            for (const auto& field : row.fields)
-                texts << wide(field);
-            rows.push_back(texts);
-        }
-        return rows;
     }
     bool yellow(const QWidget* field) const
     {
@@ -479,31 +458,41 @@ TEST_F(ReferenceList, ShiftCtrlKeepsTheListAndAPasswordPosts)
     }
 }
 
-TEST_F(ReferenceList, BadLoggerAnswersGiveThePureExchangeRows)
+TEST_F(ReferenceList, BadLoggerAnswersGiveTheirRowsAndApplyingThemHolds)
 {
     const std::string contact = contactAnswer(1, fieldsOf({}));
     std::string manyLines = "0\r\nJA1ABC";
     for (int i = 0; i < 300; ++i)
         manyLines += "\r\nx";
+    // The count is unanswered or unreadable in every case, so the records asked for are 0
+    // down to -9.
+    QStringList records;
+    for (int n = 0; n >= -9; --n)
+        records << QStringLiteral("1-%1").arg(n);
+    const QStringList inputAndRecords = QStringList{QStringLiteral("1-入力")} + records;
     struct Case {
         const char* name;
         std::optional<std::string> input;
         std::optional<std::string> count;
         std::optional<std::string> record;
-        int rows;
+        QStringList captions;
+        QString firstCall, firstFreq, lastCall;
     } cases[] = {
         {"NUL byte ends the answer", std::string("0\r\nJA1\0ABC\r\n7.0\r\n", 17), std::nullopt,
-         std::nullopt, 1},
+         std::nullopt, {QStringLiteral("1-入力")}, "JA1", "", "JA1"},
         {"1021 bytes taken whole", contact + std::string(1021 - contact.size(), 'a'), std::nullopt,
-         std::nullopt, 1},
+         std::nullopt, {QStringLiteral("1-入力")}, "JA1ABC", "7.0245", "JA1ABC"},
         {"1022 bytes read as empty", contact + std::string(1022 - contact.size(), 'a'),
-         std::nullopt, std::string(1022, 'b'), 10},
-        {"answered without a reply", std::nullopt, std::nullopt, std::nullopt, 0},
-        {"garbage count", contact, std::string("\xff\xfe\x81\x40junk\x81"), contact, 11},
-        {"hundreds of lines", manyLines, manyLines, manyLines, 11},
+         std::nullopt, std::string(1022, 'b'), records, "", "", ""},
+        {"answered without a reply", std::nullopt, std::nullopt, std::nullopt, {}, "", "", ""},
+        {"garbage count", contact, std::string("\xff\xfe\x81\x40junk\x81"), contact,
+         inputAndRecords, "JA1ABC", "7.0245", "JA1ABC"},
+        {"hundreds of lines", manyLines, manyLines, manyLines, inputAndRecords, "JA1ABC", "x",
+         "JA1ABC"},
         {"lone lead bytes", std::string("0\r\nJA1\x81\r\n\x81\r\n\xfd\xfe\r\n"), std::nullopt,
-         std::string("\x82"), 11},
-        {"bare CR and LF", std::string("\n\rJA1ABC\r\r\nJA\n1\r\n"), std::nullopt, std::nullopt, 1},
+         std::string("\x82"), inputAndRecords, QStringLiteral("JA1\uFFFD"), "", ""},
+        {"bare CR and LF", std::string("\n\rJA1ABC\r\r\nJA\n1\r\n"), std::nullopt, std::nullopt,
+         {QStringLiteral("1-入力")}, "JA\n1", "", "JA\n1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -520,15 +509,14 @@ TEST_F(ReferenceList, BadLoggerAnswersGiveThePureExchangeRows)
 
         pressHamlog();
 
-        const auto expected = exchangeRows();
-        ASSERT_EQ(form2->ListView1->topLevelItemCount(), c.rows);
-        ASSERT_EQ(expected.size(), std::size_t(c.rows));
-        for (int i = 0; i < c.rows; ++i)
-            EXPECT_EQ(rowTexts(i), expected[std::size_t(i)]) << "row " << i;
-        if (c.rows > 0) {
-            EXPECT_EQ(form2->selectedRow(), 0);
-            pressInList(Qt::Key_Return); // applying whatever came must not break either
-            EXPECT_FALSE(form2->isVisible());
-        }
+        ASSERT_EQ(captions(), c.captions);
+        if (c.captions.isEmpty())
+            continue;
+        EXPECT_EQ(rowTexts(0)[1], c.firstCall);
+        EXPECT_EQ(rowTexts(0)[6], c.firstFreq);
+        EXPECT_EQ(rowTexts(int(c.captions.size()) - 1)[1], c.lastCall);
+        EXPECT_EQ(form2->selectedRow(), 0);
+        pressInList(Qt::Key_Return); // applying whatever came must not break either
+        EXPECT_FALSE(form2->isVisible());
     }
 }
