@@ -79,8 +79,10 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         form2_->raise();
 
         const logger::ExchangeResult result = logger::runExchange(transport, state_.oldVersionList);
-        if (!result.found)
-            return; // the list keeps its rows
+        if (!result.found) {
+            form2_->takeKeyboard(); // the list keeps its rows
+            return;
+        }
         QTreeWidget* list = form2_->ListView1;
         list->clear();
         for (const logger::ReferenceRow& row : result.rows) {
@@ -91,6 +93,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         }
         if (list->topLevelItemCount() > 0)
             list->setCurrentItem(list->topLevelItem(0));
+        form2_->takeKeyboard(); // also when it was shown already
     });
 }
 

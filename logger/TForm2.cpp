@@ -89,13 +89,17 @@ void TForm2::showEvent(QShowEvent* event)
     const QRect main = owner_.frameGeometry();
     move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QWidget::showEvent(event);
-    // The operator goes on with the keyboard: Down/Up, Enter or Esc act on the list at once.
-    if (!event->spontaneous()) {
-        if (!ListView1->currentItem() && ListView1->topLevelItemCount() > 0)
-            ListView1->setCurrentItem(ListView1->topLevelItem(0));
-        ListView1->setFocus();
-        activateWindow();
-    }
+    if (!event->spontaneous())
+        takeKeyboard();
+}
+
+void TForm2::takeKeyboard()
+{
+    if (!ListView1->currentItem() && ListView1->topLevelItemCount() > 0)
+        ListView1->setCurrentItem(ListView1->topLevelItem(0));
+    ListView1->setFocus();
+    raise();
+    activateWindow();
 }
 
 void TForm2::hideEvent(QHideEvent* event)

@@ -22,6 +22,10 @@ public:
     void ListView1KeyPress(QObject* Sender, QChar& Key);
     void ListView1DblClick(QObject* Sender);
 
+    // Makes the list the active window with the keyboard on it and a row selected (the first
+    // when none is), so that Down/Up, Enter and Esc act on it at once. Done at each showing.
+    void takeKeyboard();
+
     // The index of the selected row, or -1.
     int selectedRow() const;
 

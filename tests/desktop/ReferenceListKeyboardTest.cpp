@@ -40,11 +40,22 @@ bool insideOf(const QWidget* widget, const QWidget* window)
     return widget && widget->window() == window;
 }
 
-// The window holding the X input focus. (QWidget::isActiveWindow() also counts a main window
-// whose tool window is active, which is not what the keyboard sees.)
+// The X server's input focus, where the operator's keys go.
+WId xFocus()
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("getwindowfocus")});
+    if (!xdotool.waitForFinished(5000))
+        return 0;
+    return WId(xdotool.readAllStandardOutput().trimmed().toULongLong());
+}
+
+// The window that the keyboard reaches, for the X server and for the toolkit alike.
+// (QWidget::isActiveWindow() also counts a main window whose tool window is active.)
 bool becomesActive(const QWidget* window)
 {
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window; }, kPatienceMs);
+    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window && xFocus() == window->winId(); },
+                           kPatienceMs);
 }
 
 class ReferenceListKeyboard : public ::testing::Test {
@@ -129,6 +140,28 @@ TEST_F(ReferenceListKeyboard, EscLeavesWithoutAChoiceAndTheMainWindowTypesAgain)
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_CALL->currentText() == QStringLiteral("J"); }, kPatienceMs));
         form->combo_CALL->setEditText(QString());
     }
+}
+
+TEST_F(ReferenceListKeyboard, APressWhileTheListIsUpHandsItTheKeyboardAgain)
+{
+    showList();
+    ASSERT_FALSE(HasFailure());
+    // The operator clicks the Hamlog button again with the list still up: the click brings the
+    // main window to the front first, then the list must take the keyboard once more.
+    ASSERT_FALSE(form2->frameGeometry().contains(form->Button4->mapToGlobal(form->Button4->rect().center())));
+    const QPoint button = form->Button4->mapToGlobal(form->Button4->rect().center());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(button.x()),
+                                 QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    EXPECT_TRUE(becomesActive(form2));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; }, kPatienceMs));
+    EXPECT_EQ(form2->selectedRow(), 0);
+    pressKey("Down");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form2->selectedRow() == 1; }, kPatienceMs));
+    pressKey("Escape");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !form2->isVisible(); }, kPatienceMs));
+    EXPECT_TRUE(becomesActive(form.get()));
 }
 
 } // namespace
