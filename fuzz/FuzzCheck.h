@@ -36,7 +36,8 @@ inline bool onCharBoundary(std::string_view ansi, std::size_t pos)
     return i == pos;
 }
 
-// The bytes of `ansi` that start a character, in order (first bytes of double-byte ones too).
+// `ansi` with one byte per character: single-byte characters as they are, each double-byte
+// character as 0x81, so a search for an ASCII byte finds only whole characters.
 inline std::string firstBytes(std::string_view ansi)
 {
     std::string out;
