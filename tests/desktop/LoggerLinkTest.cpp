@@ -17,6 +17,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -235,6 +236,42 @@ TEST_F(LoggerLinkWindow, ClosingWhileAPressWaitsLeavesNoBusyCursor)
     form->setReferenceList(nullptr);
     form.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+// The program itself, started as the operator starts it: its helper comes up without a press,
+// and only once the main window is on the screen (the stand-in notes whether the window of its
+// parent, the program, was viewable when it started).
+TEST_F(LoggerLinkWindow, TheProgramStartsItsHelperOnceItsWindowIsUp)
+{
+    QTemporaryDir programDir;
+    ASSERT_TRUE(programDir.isValid());
+    const QString program = programDir.filePath(QStringLiteral("marlwick"));
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MARLWICK_TEST_EXE"), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString runtime = programDir.filePath(QStringLiteral("run"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeHelper("xdotool search --onlyvisible --pid \"$PPID\" >/dev/null && echo shown >> \"$d/window\"\n"
+                "echo 'MARLWICK-HELPER 1'");
+
+    QProcess marlwick;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    marlwick.setProcessEnvironment(env);
+    marlwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    marlwick.start(program, {});
+    ASSERT_TRUE(marlwick.waitForStarted(10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return starts().size() >= 1; }, 60000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(path("window")); }, kPatienceMs))
+        << "the helper started before the main window was up";
+    EXPECT_EQ(starts().size(), 1);
+    marlwick.terminate(); // a normal close
+    if (!marlwick.waitForFinished(20000)) {
+        marlwick.kill();
+        marlwick.waitForFinished();
+    }
+    // Nothing asked of the logger without a press; at the close the helper is told to end.
+    EXPECT_EQ(commands(), QStringList{QStringLiteral("QUIT")});
 }
 
 // The settings file is the test binary's "<name>.ini"; the key is read, never written.
