@@ -73,40 +73,49 @@
         var body = document.body;
         if (!body)
             return null;
-        var out = '';
+        // Pieces joined once at the end, which leaves one flat string to hand over.
+        var parts = [], length = 0;
+        function emit(piece) {
+            parts.push(piece);
+            length += piece.length;
+        }
         var starts = [], ends = [], elements = [];
         var reparsed = []; // elements whose attributes the whole write would change
+        var liveValues = []; // index, value: inputs whose value written is not their attribute
         var exotic = false;
 
         function element(el) {
             var tag = el.localName;
-            var start = out.length;
+            var start = length;
             lossy = false;
-            out += '<' + tag;
-            var attrs = el.attributes;
+            var t = '<' + tag;
+            // Names and values as strings: the attribute nodes themselves are never created.
+            var names = el.getAttributeNames();
             if (tag === 'input') {
-                for (var i = 0; i < attrs.length; ++i) {
-                    var a = attrs[i];
-                    if (a.name !== 'type' && a.name !== 'value' && a.name !== 'name')
-                        out += attribute(a.name, a.value);
+                for (var i = 0; i < names.length; ++i) {
+                    var name = names[i];
+                    if (name !== 'type' && name !== 'value' && name !== 'name')
+                        t += attribute(name, el.getAttribute(name));
                 }
-                if (el.hasAttribute('type'))
-                    out += attribute('type', el.getAttribute('type'));
-                var live = el.value;
-                if (el.hasAttribute('value') || live !== '') {
-                    out += attribute('value', live);
-                    if (el.getAttribute('value') !== live)
-                        lossy = true;
+                var type = el.getAttribute('type');
+                if (type !== null)
+                    t += attribute('type', type);
+                var live = el.value, value = el.getAttribute('value');
+                if (value !== null || live !== '') {
+                    t += attribute('value', live);
+                    if (value !== live)
+                        liveValues.push(elements.length, live); // this element's index
                 }
-                if (el.hasAttribute('name'))
-                    out += attribute('name', el.getAttribute('name'));
+                var inputName = el.getAttribute('name');
+                if (inputName !== null)
+                    t += attribute('name', inputName);
             } else {
-                for (var j = 0; j < attrs.length; ++j)
-                    out += attribute(attrs[j].name, attrs[j].value);
+                for (var j = 0; j < names.length; ++j)
+                    t += attribute(names[j], el.getAttribute(names[j]));
             }
-            out += '>';
+            emit(t + '>');
             starts.push(start);
-            ends.push(out.length);
+            ends.push(length);
             elements.push(el);
             if (lossy)
                 reparsed.push(elements.length - 1);
@@ -115,7 +124,7 @@
             if (VOID[tag] === true)
                 return;
             if (RAW[tag] === true) {
-                out += el.textContent;
+                emit(el.textContent);
             } else {
                 var content = tag === 'template' ? el.content : el;
                 var first = content.firstChild;
@@ -125,7 +134,7 @@
                 for (var c = first; c; c = c.nextSibling)
                     node(c);
             }
-            out += '</' + tag + '>';
+            emit('</' + tag + '>');
         }
 
         function node(n) {
@@ -134,10 +143,10 @@
                 element(n);
                 break;
             case 3:
-                out += escapeText(n.data);
+                emit(escapeText(n.data));
                 break;
             case 8:
-                out += '<!--' + n.data + '-->';
+                emit('<!--' + n.data + '-->');
                 break;
             default:
                 break;
@@ -147,8 +156,9 @@
         for (var c = body.firstChild; c; c = c.nextSibling)
             node(c);
         window.__marlwickReadToken = token;
+        var out = parts.join('');
         last = {token: token, text: out, starts: starts, ends: ends, elements: elements,
-                reparsed: reparsed, exotic: exotic};
+                reparsed: reparsed, liveValues: liveValues, exotic: exotic};
         return out;
     }
 
@@ -167,6 +177,7 @@
         return found;
     }
 
+    var PLAIN_NAME = /^[a-z_][-a-z0-9_.]*$/;
     var scratch = null;
     function nameAllowed(name) {
         scratch = scratch || document.createElement('span');
@@ -181,6 +192,7 @@
 
     // The element that `tagText` parses to, when it is one HTML element of the same name as
     // `el`, keeps an input's type and has only attribute names that can be set; else null.
+    // It only lends its attributes, so one serves every element whose new tag reads alike.
     function parsedTag(tagText, el, template) {
         template.innerHTML = tagText;
         var parsed = template.content.firstChild;
@@ -189,9 +201,9 @@
             return null;
         if (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))
             return null;
-        for (var i = 0; i < parsed.attributes.length; ++i) {
-            var a = parsed.attributes[i];
-            if (el.getAttribute(a.name) !== a.value && !nameAllowed(a.name))
+        var names = parsed.getAttributeNames();
+        for (var i = 0; i < names.length; ++i) {
+            if (!PLAIN_NAME.test(names[i]) && !nameAllowed(names[i]))
                 return null;
         }
         return parsed;
@@ -275,15 +287,22 @@
         }
         // Every new tag is parsed before the page is touched, so a refusal changes nothing.
         var template = document.createElement('template');
-        var plans = [];
+        var plans = [], parsedTags = Object.create(null); // many tags come out alike
         for (var p = 0; p < order.length; ++p) {
-            var el = r.elements[order[p]];
-            var parsed = parsedTag(changed[order[p]], el, template);
+            var el = r.elements[order[p]], newTag = changed[order[p]];
+            var parsed = parsedTags[newTag];
+            if (!parsed || parsed.localName !== el.localName ||
+                (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type')))
+                parsed = parsedTags[newTag] = parsedTag(newTag, el, template);
             if (!parsed)
                 return 'whole';
             plans.push(el, parsed);
         }
         last = null;
+        for (var v = 0; v < r.liveValues.length; v += 2) {
+            if (changed[r.liveValues[v]] === undefined)
+                r.elements[r.liveValues[v]].setAttribute('value', r.liveValues[v + 1]);
+        }
         for (var q = 0; q < plans.length; q += 2)
             takeAttributes(plans[q], plans[q + 1]);
         resetFields(document.body);
