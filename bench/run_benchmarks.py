@@ -2,8 +2,9 @@
 """Runs the benchmarks and prints their figures (never part of the tests).
 
 Start-up: Marlwick's main window against a bare WebEngine window built the same way, several
-runs each, medians and ratios. Then the serializer against the engine's own innerHTML, and the
-page rewriting of a 1 MB page (Google Benchmark).
+runs each, medians and ratios. Then the serializer against the engine's own innerHTML, the
+page rewriting of a 1 MB page (Google Benchmark), and the prefilled page as the operator sees
+it (bench/run_prefill_bench.py). BUILD_DIR names another build folder than build/.
 """
 import os
 import pathlib
@@ -12,7 +13,8 @@ import statistics
 import subprocess
 import sys
 
-BUILD = pathlib.Path(__file__).resolve().parents[1] / "build" / "bench"
+ROOT = pathlib.Path(__file__).resolve().parents[1]
+BUILD = pathlib.Path(os.environ.get("BUILD_DIR", str(ROOT / "build"))) / "bench"
 RUNS = int(os.environ.get("RUNS", "7"))
 
 
@@ -37,6 +39,9 @@ def main():
     subprocess.run([str(BUILD / "bench_serializer")], check=False)
     print()
     subprocess.run([str(BUILD / "bench_page_rewrite")], check=False)
+    print()
+    subprocess.run([sys.executable, str(ROOT / "bench" / "run_prefill_bench.py"), "--build",
+                    str(BUILD.parent), "--runs", str(RUNS)], check=False)
     return 0
 
 
