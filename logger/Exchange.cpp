@@ -42,11 +42,8 @@ std::int64_t newestRecordNumber(const std::vector<std::string>& lines)
 {
     if (lines.empty())
         return 0;
-    std::string_view line = lines[0];
-    std::size_t pos = 0;
-    for (int k = 0; k < 6 && pos < line.size(); ++k)
-        pos += text::charLength(line, pos);
-    std::int64_t n = text::readLong(line.substr(std::min(pos, line.size())));
+    const std::string_view line = lines[0];
+    std::int64_t n = text::readLong(line.substr(text::charOffset(line, 0, 6)));
     return std::clamp<std::int64_t>(n, INT32_MIN, INT32_MAX);
 }
 

@@ -56,20 +56,10 @@ bool isDigitAt(std::string_view s, std::size_t pos)
     return pos < s.size() && s[pos] >= '0' && s[pos] <= '9';
 }
 
-// Byte offset of character `index` counted from byte `from`, or s.size() past the end.
-std::size_t charOffset(std::string_view s, std::size_t from, std::size_t index)
-{
-    std::size_t pos = from;
-    for (std::size_t k = 0; k < index && pos < s.size(); ++k)
-        pos += text::charLength(s, pos);
-    return pos < s.size() ? pos : s.size();
-}
-
-
 // `count` characters from byte `from`.
 std::string_view charsFrom(std::string_view s, std::size_t from, std::size_t count)
 {
-    std::size_t end = charOffset(s, from, count);
+    std::size_t end = text::charOffset(s, from, count);
     return s.substr(from, end - from);
 }
 
@@ -176,7 +166,7 @@ Derivation searchRoadsideCode(const std::string& s, std::string_view qthCode)
     // The rest of the remarks begins at the first non-digit among the characters at offsets
     // 3 to 6 of the mark; when all four are digits nothing follows.
     std::string comment = s.substr(0, markPos);
-    std::size_t pos = charOffset(s, markPos, 3);
+    std::size_t pos = text::charOffset(s, markPos, 3);
     for (int k = 0; k < 4; ++k) {
         if (!isDigitAt(s, pos)) {
             comment += s.substr(pos);

@@ -87,6 +87,14 @@ std::size_t charCount(std::string_view ansi)
     return count;
 }
 
+std::size_t charOffset(std::string_view ansi, std::size_t from, std::size_t count)
+{
+    std::size_t pos = from;
+    for (std::size_t k = 0; k < count && pos < ansi.size(); ++k)
+        pos += charLength(ansi, pos);
+    return pos < ansi.size() ? pos : ansi.size();
+}
+
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 std::string asciiLower(std::string_view ansi)

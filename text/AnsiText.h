@@ -32,6 +32,10 @@ std::size_t charLength(std::string_view ansi, std::size_t pos);
 // Number of characters: a double-byte character counts once, as does a lead byte at the end.
 std::size_t charCount(std::string_view ansi);
 
+// Byte offset `count` characters after byte `from` (which must start a character); the size
+// of the text when that lies past its end.
+std::size_t charOffset(std::string_view ansi, std::size_t from, std::size_t count);
+
 // A to Z made lower case; every other byte as it is. The text form walks whole characters,
 // so a trail byte that looks like a letter (the "N" in "ク") is never changed.
 char asciiLower(char c);

@@ -125,18 +125,22 @@ TEST(AnsiCharacters, CountAndLowerCaseWalkWholeCharacters)
         std::string text;
         std::size_t count;
         std::string lower;
+        std::size_t afterOne, afterTwo; // byte offsets of the second and third characters
     } cases[] = {
-        {"empty", "", 0, ""},
-        {"ascii", "JA1abc/M", 8, "ja1abc/m"},
-        {"kanji with a letter for its trail byte", A(u"クA"), 2, A(u"クa")},
-        {"trail byte 0x5A", "\x83Z", 1, "\x83Z"},
-        {"half-width katakana is one byte", A(u"ｱB"), 2, A(u"ｱb")},
-        {"lead byte at the end counts once", "A\x81", 2, "a\x81"},
+        {"empty", "", 0, "", 0, 0},
+        {"ascii", "JA1abc/M", 8, "ja1abc/m", 1, 2},
+        {"kanji with a letter for its trail byte", A(u"クA"), 2, A(u"クa"), 2, 3},
+        {"trail byte 0x5A", "\x83Z", 1, "\x83Z", 2, 2},
+        {"half-width katakana is one byte", A(u"ｱB"), 2, A(u"ｱb"), 1, 2},
+        {"lead byte at the end counts once", "A\x81", 2, "a\x81", 1, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(charCount(c.text), c.count);
         EXPECT_EQ(asciiLower(c.text), c.lower);
+        EXPECT_EQ(charOffset(c.text, 0, 1), c.afterOne);
+        EXPECT_EQ(charOffset(c.text, 0, 2), c.afterTwo);
+        EXPECT_EQ(charOffset(c.text, c.afterOne, 1), c.afterTwo);
     }
 }
 
