@@ -32,7 +32,6 @@ class TrackedPage {
 public:
     explicit TrackedPage(std::string_view loaded) : loaded_(loaded), text_(loaded) {}
 
-    const std::string& text() const { return text_; }
     std::string takeText() { return std::move(text_); }
 
     // text::replaceAll on the current text.
