@@ -76,8 +76,8 @@ int benchRequest(long requests, long warmup)
     return 0;
 }
 
-// Times every call that passes through it, by kind: the window search, each request code, and
-// each run of requests handed over at once.
+// Times every call that passes through it, by kind: a whole exchange run by the helper, or
+// else the window search, each request code, and each run of requests handed over at once.
 class TimingTransport final : public logger::LoggerTransport {
 public:
     explicit TimingTransport(logger::LoggerTransport& inner) : inner_(inner) {}
@@ -101,6 +101,15 @@ public:
                                                    : "record",
             timer);
         return result;
+    }
+    bool exchangeWhole(std::string_view oldVersionList, logger::ExchangeResult& result) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const bool whole = inner_.exchangeWhole(oldVersionList, result);
+        if (whole)
+            add("whole_exchange", timer);
+        return whole;
     }
     std::vector<logger::CopyDataResult> sendCopyDataInTurn(
         const std::vector<logger::CopyDataRequest>& requests) override

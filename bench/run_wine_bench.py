@@ -195,17 +195,21 @@ def main():
             for _ in range(args.rounds):
                 one = bench.linux("exchange", f"--runs={args.runs}", "--loggers=1", "--cold=1")
                 note("helper_one", one["helper_exchange_running"]["median_ms"])
-                note("direct_one", bench.direct("exchange", f"--runs={args.runs}", "--loggers=1")
-                     ["direct_exchange"]["median_ms"])
+                note("helper_one_best", one["helper_exchange_running"]["min_ms"])
+                direct = bench.direct("exchange", f"--runs={args.runs}", "--loggers=1")["direct_exchange"]
+                note("direct_one", direct["median_ms"])
+                note("direct_one_best", direct["min_ms"])
             bench.stop_sims()
 
             bench.start_sim(log, 10)
             for _ in range(args.rounds):
                 ten = bench.linux("exchange", f"--runs={args.runs}", "--loggers=10", f"--cold={args.runs}")
                 note("helper_ten", ten["helper_exchange_running"]["median_ms"])
+                note("helper_ten_best", ten["helper_exchange_running"]["min_ms"])
                 note("cold_ten", ten["helper_exchange_with_start"]["median_ms"])
-                note("direct_ten", bench.direct("exchange", f"--runs={args.runs}", "--loggers=10")
-                     ["direct_exchange"]["median_ms"])
+                direct = bench.direct("exchange", f"--runs={args.runs}", "--loggers=10")["direct_exchange"]
+                note("direct_ten", direct["median_ms"])
+                note("direct_ten_best", direct["min_ms"])
         finally:
             bench.stop_sims()
 
@@ -217,6 +221,11 @@ def main():
         ratios = [h / d for h, d in zip(figures[helper], figures[direct])]
         print(f"  {label:26}{median(ratios):9.2f}      (rounds: {', '.join(f'{r:.2f}' for r in ratios)})")
 
+    def best(label, helper, direct):
+        # The least disturbed run of each side: what a quiet machine would show.
+        print(f"  {label:26}{min(figures[helper]) / min(figures[direct]):9.2f}"
+              f"      ({min(figures[helper]):.2f} ms / {min(figures[direct]):.2f} ms)")
+
     print(f"Medians per round, {args.rounds} rounds, each side in turn.")
     print(f"One count request (median of {args.requests} after {args.warmup} warm-up):")
     line("through the helper", "helper_request", "us")
@@ -226,11 +235,13 @@ def main():
     line("through a running helper", "helper_one", "ms")
     line("inside Wine directly", "direct_one", "ms")
     ratio("ratio helper / direct", "helper_one", "direct_one")
+    best("ratio of the best times", "helper_one_best", "direct_one_best")
     print(f"Whole exchange with ten loggers, 120 rows (median of {args.runs}):")
     line("through a running helper", "helper_ten", "ms")
     line("a new helper each time", "cold_ten", "ms")
     line("inside Wine directly", "direct_ten", "ms")
     ratio("ratio helper / direct", "helper_ten", "direct_ten")
+    best("ratio of the best times", "helper_ten_best", "direct_ten_best")
     print("Where the helper's time goes (last round with ten loggers):")
     for kind, values in ten.items():
         if kind.startswith("helper_call_"):

@@ -103,6 +103,8 @@ std::vector<std::string> answerLines(std::string_view answer)
 ExchangeResult runExchange(LoggerTransport& transport, std::string_view oldVersionList)
 {
     ExchangeResult result;
+    if (transport.exchangeWhole(oldVersionList, result))
+        return result;
     transport.enumerateWindows([&](const TopLevelWindow& window) {
         if (window.className != loggerWindowClass)
             return true;

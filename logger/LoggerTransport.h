@@ -6,9 +6,12 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace logger {
+
+struct ExchangeResult; // Exchange.h
 
 struct TopLevelWindow {
     std::uint64_t handle = 0;
@@ -55,6 +58,12 @@ public:
             results.push_back(sendCopyData(request.window, request.code, request.data));
         return results;
     }
+
+    // Runs the whole exchange of Exchange.h where the windows are, request after request as
+    // runExchange would over this transport, and gives its result: true when it did (also when
+    // it failed on the way, with what a failed transport gives: nothing found). False when it
+    // cannot, and runExchange asks request by request. The helper under Wine can.
+    virtual bool exchangeWhole(std::string_view /*oldVersionList*/, ExchangeResult& /*result*/) { return false; }
 
     // Starts, without waiting, what the first request would otherwise wait for (Wine and its
     // helper on Linux); a transport that failed or lost its helper tries once more. Requests

@@ -111,6 +111,27 @@ std::vector<CopyDataResult> WineTransport::sendCopyDataInTurn(const std::vector<
     return results;
 }
 
+bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResult& result)
+{
+    if (!ensureStarted() || !helperExchanges_)
+        return false;
+    result = {};
+    if (!writeLine(helper::formatExchange(oldVersionList)))
+        return true;
+    // Windows, rows and progress lines are bounded; a helper that goes on and on is broken.
+    for (std::size_t count = 0; count < kMaxWindows; ++count) {
+        auto line = readLine(options_.answerTimeoutMs);
+        const auto kind = line ? helper::readExchangeLine(*line, result) : helper::ExchangeLine::Invalid;
+        if (kind == helper::ExchangeLine::End)
+            return true;
+        if (kind == helper::ExchangeLine::Invalid)
+            break;
+    }
+    fail();
+    result = {};
+    return true;
+}
+
 void WineTransport::prepare()
 {
     if (state_ == State::Failed)
@@ -219,8 +240,10 @@ void WineTransport::onOutput()
     }
     const QByteArray banner = pending_.left(end);
     pending_.remove(0, end + 1);
-    if (text::withoutTrailingCr(std::string_view(banner.constData(), std::size_t(banner.size()))) ==
-        helper::kBanner)
+    const std::string_view greeting =
+        text::withoutTrailingCr(std::string_view(banner.constData(), std::size_t(banner.size())));
+    helperExchanges_ = greeting == helper::kBanner;
+    if (helperExchanges_ || greeting == helper::kBannerWithoutExchange)
         settle(State::Ready);
     else
         fail();

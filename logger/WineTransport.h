@@ -55,6 +55,9 @@ public:
     // All the commands in one write, then the answers: one round trip to the helper instead of
     // one per request; the helper still sends them one after the other.
     std::vector<CopyDataResult> sendCopyDataInTurn(const std::vector<CopyDataRequest>& requests) override;
+    // The whole exchange in the helper, when it can (one round trip); each line of its answer
+    // within the answer time, the helper reporting progress while a logger takes its time.
+    bool exchangeWhole(std::string_view oldVersionList, ExchangeResult& result) override;
 
     // Starts the helper without waiting for it, when Wine and the helper are installed; after
     // a failure or a helper that ended, a new one.
@@ -83,6 +86,7 @@ private:
 
     Options options_;
     State state_ = State::Idle;
+    bool helperExchanges_ = false; // the helper greeted as one that runs EXCHANGE
     std::unique_ptr<QProcess> process_;
     QDeadlineTimer startDeadline_;
     QByteArray pending_;

@@ -3,6 +3,7 @@
 #include "text/AnsiText.h"
 
 #include <charconv>
+#include <chrono>
 #include <vector>
 
 namespace logger::helper {
@@ -45,6 +46,42 @@ std::string hexNumber(std::uint64_t value)
     (void)ec;
     return std::string(buf, end);
 }
+
+// The transport of a whole exchange in the helper: the same requests, and a progress line
+// when a second has gone by without any line, so that the other side can tell a helper still
+// at work (a logger that takes its time) from one that hangs.
+class ProgressReporting final : public LoggerTransport {
+public:
+    ProgressReporting(LoggerTransport& inner, const std::function<void(std::string_view)>& writeLine)
+        : inner_(inner), writeLine_(writeLine)
+    {
+    }
+    void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override
+    {
+        inner_.enumerateWindows(visit);
+        report();
+    }
+    CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code, const std::string& data) override
+    {
+        CopyDataResult result = inner_.sendCopyData(window, code, data);
+        report();
+        return result;
+    }
+
+private:
+    void report()
+    {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_ >= std::chrono::seconds(1)) {
+            writeLine_(kProgress);
+            last_ = now;
+        }
+    }
+
+    LoggerTransport& inner_;
+    const std::function<void(std::string_view)>& writeLine_;
+    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
+};
 
 } // namespace
 
@@ -93,6 +130,11 @@ Command parseCommand(std::string_view line)
     Command command;
     if (f.size() == 1 && f[0] == "ENUM") {
         command.kind = CommandKind::Enumerate;
+    } else if (f.size() == 2 && f[0] == "EXCHANGE") {
+        if (auto list = fromHex(f[1])) {
+            command.kind = CommandKind::Exchange;
+            command.oldVersionList = std::move(*list);
+        }
     } else if (f.size() == 1 && f[0] == kQuit) {
         command.kind = CommandKind::Quit;
     } else if (f.size() == 4 && f[0] == "SEND") {
@@ -124,6 +166,65 @@ std::string formatWindow(const TopLevelWindow& window)
 std::string formatResult(const CopyDataResult& result)
 {
     return "R " + std::to_string(result.result) + ' ' + toHex(result.reply);
+}
+
+std::string formatExchange(std::string_view oldVersionList)
+{
+    return "EXCHANGE " + toHex(oldVersionList);
+}
+
+std::string formatExchangeResult(const ExchangeResult& result)
+{
+    std::string out;
+    for (const LoggerWindow& window : result.windows)
+        out += "V " + hexNumber(window.handle) + ' ' + toHex(window.title) + ' ' +
+               (window.oldVersion ? '1' : '0') + '\n';
+    for (const ReferenceRow& row : result.rows) {
+        out += "O " + toHex(row.caption);
+        for (const std::string& field : row.fields)
+            out += ' ' + toHex(field);
+        out += '\n';
+    }
+    out += kEnd;
+    return out;
+}
+
+ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result)
+{
+    auto f = fields(text::withoutTrailingCr(line));
+    if (f.size() == 1 && f[0] == kProgress)
+        return ExchangeLine::Progress;
+    if (f.size() == 1 && f[0] == kEnd) {
+        result.found = !result.windows.empty();
+        return ExchangeLine::End;
+    }
+    if (f.size() == 4 && f[0] == "V" && result.windows.size() < maxLoggerWindows &&
+        (f[3] == "0" || f[3] == "1")) {
+        auto handle = readNumber<std::uint64_t>(f[1], 16);
+        auto title = fromHex(f[2]);
+        if (!handle || !title)
+            return ExchangeLine::Invalid;
+        result.windows.push_back({*handle, std::move(*title), f[3] == "1"});
+        return ExchangeLine::Window;
+    }
+    // At most 12 rows per window: input, selection and ten records.
+    if (f.size() == 2 + contactFieldCount && f[0] == "O" &&
+        result.rows.size() < 12 * result.windows.size()) {
+        ReferenceRow row;
+        auto caption = fromHex(f[1]);
+        if (!caption)
+            return ExchangeLine::Invalid;
+        row.caption = std::move(*caption);
+        for (std::size_t i = 0; i < contactFieldCount; ++i) {
+            auto field = fromHex(f[2 + i]);
+            if (!field)
+                return ExchangeLine::Invalid;
+            row.fields[i] = std::move(*field);
+        }
+        result.rows.push_back(std::move(row));
+        return ExchangeLine::Row;
+    }
+    return ExchangeLine::Invalid;
 }
 
 std::optional<TopLevelWindow> parseWindow(std::string_view line)
@@ -173,6 +274,11 @@ void serve(LoggerTransport& transport, const std::function<bool(std::string&)>& 
             writeLine(formatResult(
                 transport.sendCopyData(command.send.window, command.send.code, command.send.data)));
             break;
+        case CommandKind::Exchange: {
+            ProgressReporting reporting(transport, writeLine);
+            writeLine(formatExchangeResult(runExchange(reporting, command.oldVersionList)));
+            break;
+        }
         case CommandKind::Quit:
             return;
         case CommandKind::Invalid:

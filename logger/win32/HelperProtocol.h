@@ -6,16 +6,26 @@
 // ("-" for an empty one) so that code page 932 bytes, zero bytes and line ends stay exact;
 // numbers are hex except the send result, which is signed decimal.
 //
-//   at start          -> MARLWICK-HELPER 1
+//   at start          -> MARLWICK-HELPER 2   (1: a helper without EXCHANGE)
 //   ENUM              -> W <handle> <class> <title>   (one per top-level window, in order)
 //                        END
 //   SEND <handle> <code> <data>
 //                     -> R <result> <reply>
+//   EXCHANGE <old-version list>
+//                     -> P                         (now and then while it runs: still working)
+//                        V <handle> <title> <0|1>  (per logger window; 1: old-version mark)
+//                        O <caption> <Call> ... <Remarks2>   (per row, the 14 fields)
+//                        END
 //   QUIT              -> (the helper ends)
 //   anything else     -> ERR
 //
+// EXCHANGE runs the whole exchange of Exchange.h inside the helper, request after request as
+// over ENUM and SEND, and gives only its result: one round trip instead of one per request.
+// A helper that greets with kBannerWithoutExchange knows ENUM and SEND only.
+//
 // Pure standard C++: the helper (Windows) and the Linux transport share it.
 
+#include "logger/Exchange.h"
 #include "logger/LoggerTransport.h"
 
 #include <cstdint>
@@ -25,7 +35,9 @@
 
 namespace logger::helper {
 
-inline constexpr std::string_view kBanner = "MARLWICK-HELPER 1";
+inline constexpr std::string_view kBanner = "MARLWICK-HELPER 2";
+inline constexpr std::string_view kBannerWithoutExchange = "MARLWICK-HELPER 1";
+inline constexpr std::string_view kProgress = "P";
 inline constexpr std::string_view kEnd = "END";
 inline constexpr std::string_view kError = "ERR";
 inline constexpr std::string_view kQuit = "QUIT";
@@ -41,11 +53,12 @@ struct SendCommand {
     std::string data;
 };
 
-enum class CommandKind { Enumerate, Send, Quit, Invalid };
+enum class CommandKind { Enumerate, Send, Exchange, Quit, Invalid };
 
 struct Command {
     CommandKind kind = CommandKind::Invalid;
-    SendCommand send; // for Send
+    SendCommand send;           // for Send
+    std::string oldVersionList; // for Exchange
 };
 
 // One command line (a trailing CR is ignored).
@@ -55,6 +68,14 @@ std::string formatEnumerate();
 std::string formatSend(const SendCommand& command);
 std::string formatWindow(const TopLevelWindow& window);
 std::string formatResult(const CopyDataResult& result);
+std::string formatExchange(std::string_view oldVersionList);
+// The answer to EXCHANGE after its progress lines: windows, rows, END, one per line.
+std::string formatExchangeResult(const ExchangeResult& result);
+
+enum class ExchangeLine { Progress, Window, Row, End, Invalid };
+// One line of the answer to EXCHANGE, added to `result` (a window or a row; END sets `found`).
+// Invalid for any other line, and for more windows or rows than an exchange can give.
+ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result);
 
 // Answer lines; nullopt when the line is not of that form (a trailing CR is ignored).
 std::optional<TopLevelWindow> parseWindow(std::string_view line);

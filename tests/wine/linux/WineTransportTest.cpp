@@ -3,6 +3,7 @@
 
 #include "logger/Exchange.h"
 #include "logger/WineTransport.h"
+#include "logger/win32/HelperProtocol.h"
 #include "text/AnsiText.h"
 
 #include <QCoreApplication>
@@ -201,6 +202,46 @@ TEST_F(WineTransportWithHelper, ExchangeWithTwoLoggers)
     EXPECT_EQ(logger::runExchange(transport, logger::defaultOldVersionList).rows.size(), 15u);
 }
 
+// The answer of a whole exchange in the helper reads back as the exchange gave it, progress
+// lines anywhere before its end.
+TEST(HelperExchangeAnswer, ReadsBackWhatTheHelperFound)
+{
+    logger::ExchangeResult sent;
+    sent.found = true;
+    sent.windows = {{0x20044, ansi(u"ハムログ Ver5.35"), false}, {0x1a, "", true}};
+    logger::ReferenceRow row;
+    row.caption = ansi(u"1-入力");
+    row.fields[logger::fieldCall] = "JA1AA";
+    row.fields[logger::fieldRemarks1] = ansi(u"□10東京都-23, 移動") + "\r\n\t";
+    sent.rows = {row, logger::ReferenceRow{}};
+
+    const std::string answer = std::string(logger::helper::kProgress) + "\n" +
+                               logger::helper::formatExchangeResult(sent);
+    logger::ExchangeResult read;
+    std::vector<logger::helper::ExchangeLine> kinds;
+    std::size_t start = 0;
+    while (start <= answer.size()) {
+        const std::size_t end = std::min(answer.find('\n', start), answer.size());
+        kinds.push_back(logger::helper::readExchangeLine(answer.substr(start, end - start), read));
+        start = end + 1;
+    }
+    using Line = logger::helper::ExchangeLine;
+    EXPECT_EQ(kinds, (std::vector<Line>{Line::Progress, Line::Window, Line::Window, Line::Row, Line::Row, Line::End}));
+    EXPECT_TRUE(read.found);
+    ASSERT_EQ(read.windows.size(), 2u);
+    EXPECT_EQ(read.windows[0].title, sent.windows[0].title);
+    EXPECT_EQ(read.windows[1].handle, 0x1au);
+    EXPECT_TRUE(read.windows[1].oldVersion);
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[0].caption, row.caption);
+    EXPECT_EQ(read.rows[0].fields, row.fields);
+    EXPECT_EQ(read.rows[1].fields, logger::ReferenceRow{}.fields);
+
+    logger::ExchangeResult none;
+    EXPECT_EQ(logger::helper::readExchangeLine("END", none), Line::End);
+    EXPECT_FALSE(none.found);
+}
+
 // Fake helpers as shell scripts: every failure must end in the no-window path.
 TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
 {
@@ -219,6 +260,16 @@ TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
          "echo 'MARLWICK-HELPER 1'; while read l; do echo 'W zz'; echo END; done"},
         {"endless window list", "/bin/sh",
          "echo 'MARLWICK-HELPER 1'; read l; while :; do echo 'W 1 54546877696e -'; done"},
+        // A helper that runs the whole exchange itself.
+        {"garbage exchange answer", "/bin/sh",
+         "echo 'MARLWICK-HELPER 2'; while read l; do echo 'V zz 0'; echo END; done"},
+        {"stalls in the exchange", "/bin/sh", "echo 'MARLWICK-HELPER 2'; read l; echo P; exec sleep 60"},
+        {"eleven windows", "/bin/sh",
+         "echo 'MARLWICK-HELPER 2'; read l; for i in 1 2 3 4 5 6 7 8 9 10 11; do "
+         "echo \"V $i 54 0\"; done; echo END; cat >/dev/null"},
+        {"rows without a window", "/bin/sh",
+         "echo 'MARLWICK-HELPER 2'; read l; echo 'O 31 - - - - - - - - - - - - - -'; echo END; "
+         "cat >/dev/null"},
         {"garbage send answer", "/bin/sh",
          "echo 'MARLWICK-HELPER 1'; while read l; do case \"$l\" in "
          "ENUM) echo 'W 1a 54546877696e -'; echo END;; *) echo 'R x';; esac; done"},
