@@ -2,6 +2,7 @@
 // (libsecret) or, in a session without one, in a file only the user can read.
 
 #include "app/PasswordVault.h"
+#include "app/SettingsPath.h"
 
 #include <libsecret/secret.h>
 #include <sodium.h>
@@ -260,13 +261,8 @@ bool createFileKey(const fs::path& folder, Key& key)
         }
     }
     ::unlink(temp.c_str());
-    if (ok) {
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-    }
+    if (ok)
+        app::syncFolder(folder);
     return ok;
 }
 

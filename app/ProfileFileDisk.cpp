@@ -2,6 +2,7 @@
 // step (temporary file beside it, flushed, renamed over it).
 
 #include "app/ProfileFile.h"
+#include "app/SettingsPath.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -161,14 +162,7 @@ bool persist(const fs::path& target, const std::string& content)
         return false;
     }
     // The rename itself reaches the disk with the folder's entry.
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    syncFolder(target.parent_path());
     return true;
 }
 

@@ -5,6 +5,7 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <unistd.h>
 #endif
 
@@ -81,6 +82,20 @@ bool makeSettingsFolder(const fs::path& settingsFile)
         return false;
     fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
     return true;
+}
+
+void syncFolder(const fs::path& folder)
+{
+#ifndef _WIN32
+    const char* name = folder.empty() ? "." : folder.c_str();
+    const int dir = ::open(name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+#else
+    (void)folder;
+#endif
 }
 
 } // namespace app

@@ -35,4 +35,8 @@ std::filesystem::path chooseSettingsPath(const std::filesystem::path& programFil
 // the folder is not there afterwards.
 bool makeSettingsFolder(const std::filesystem::path& settingsFile);
 
+// Flushes the entries of `folder` (the current folder when empty) to the disk, so that a file
+// just renamed or linked into it outlives a crash. Nothing to do on Windows.
+void syncFolder(const std::filesystem::path& folder);
+
 } // namespace app

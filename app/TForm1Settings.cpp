@@ -11,6 +11,7 @@
 #include "app/TForm1.h"
 #include "app/WindowPlace.h"
 #include "entry/History.h"
+#include "entry/HistoryItems.h"
 #include "site/SiteAddress.h"
 #include "text/AnsiText.h"
 
@@ -53,11 +54,7 @@ void loadHistory(QComboBox* combo, const std::string& encoded)
     std::vector<std::u16string> list;
     for (const std::string& entry : app::decodeHistory(encoded))
         entry::historyInsertSorted(list, text::fromAnsi(entry));
-    const QSignalBlocker block(combo);
-    combo->clear();
-    for (const auto& item : list)
-        combo->addItem(QString::fromStdU16String(item));
-    combo->setCurrentIndex(-1);
+    entry::showHistory(combo, list);
 }
 
 std::string encodedHistory(const QComboBox* combo)

@@ -6,6 +6,7 @@
 #include "app/TForm1.h"
 #include "entry/FieldRules.h"
 #include "entry/History.h"
+#include "entry/HistoryItems.h"
 #include "text/AnsiText.h"
 
 #include <QComboBox>
@@ -85,16 +86,8 @@ void TForm1::addToHistory(QComboBox* combo)
     list.reserve(static_cast<std::size_t>(combo->count()));
     for (int i = 0; i < combo->count(); ++i)
         list.push_back(combo->itemText(i).toStdU16String());
-    if (!entry::historyAdd(list, combo->currentText().toStdU16String()))
-        return;
-    // Rebuilding the items must not disturb the field's text.
-    const QString shown = combo->currentText();
-    const QSignalBlocker block(combo);
-    combo->clear();
-    for (const auto& item : list)
-        combo->addItem(QString::fromStdU16String(item));
-    combo->setCurrentIndex(-1);
-    combo->setEditText(shown);
+    if (entry::historyAdd(list, combo->currentText().toStdU16String()))
+        entry::showHistory(combo, list);
 }
 
 void TForm1::combo_CALLKeyPress(QObject* /*Sender*/, QChar& Key)

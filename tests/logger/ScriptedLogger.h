@@ -26,8 +26,8 @@ struct LoggerScript {
         std::string data;
     };
     struct Answer {
-        long long result = 1;              // what the send returns
-        std::optional<std::string> reply;  // the reply message, if one is sent
+        long long result = 1;             // what the send returns
+        std::optional<std::string> reply; // the reply message, if one is sent
     };
 
     std::vector<logger::TopLevelWindow> windows;
