@@ -3,15 +3,22 @@
 // reports, on the server's clock, the time from its request to its own load event and to the
 // moment its call-sign field is filled. Prints one line per run and a summary line
 // "summary bytes=<n> load_ms=<median> filled_ms=<median> ratio=<filled/load>".
+// With --probe=1 each page is also asked, as soon as the pane reports it complete, how long
+// ago its load event ended ("load end to first script turn"): the time the engine needs
+// before the program's first script runs in the page, spent before the page text is read.
 #include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
+#include "site/CppWebBrowser.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
+#include <QWebEnginePage>
+#include <QWebEngineScript>
+#include <QWebEngineView>
 
 #include <cstdio>
 #include <map>
@@ -56,6 +63,7 @@ int main(int argc, char** argv)
     const int count = static_cast<int>(options.size());
     const long padKb = bench::option(count, options.data(), "pad-kb", 0);
     const long runs = bench::option(count, options.data(), "runs", 9);
+    const bool probe = bench::option(count, options.data(), "probe", 0) > 0;
 
     QProcess site;
     site.setProgram(QStringLiteral("python3"));
@@ -109,7 +117,14 @@ int main(int argc, char** argv)
                        static_cast<QWidget*>(form.combo_MODE)})
         form.setFieldColour(f, entry::FieldColour::Confirmed);
 
-    std::vector<double> load, filled;
+    std::vector<double> load, filled, turn;
+    if (probe) {
+        QObject::connect(form.CppWebBrowser1, &CppWebBrowser::documentComplete, &form, [&] {
+            form.CppWebBrowser1->view()->page()->runJavaScript(
+                QStringLiteral("performance.now()-(performance.timing.loadEventEnd-performance.timing.navigationStart)"),
+                QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { turn.push_back(v.toDouble()); });
+        });
+    }
     long bytes = 0;
     // The first page warms the engine up and is not counted.
     for (int run = 0; run <= runs; ++run) {
@@ -130,6 +145,8 @@ int main(int argc, char** argv)
         waitFor([] { return false; }, 300);
     }
     const bench::Spread l = bench::spreadOf(load), f = bench::spreadOf(filled);
+    if (probe)
+        std::printf("load end to first script turn: %.1f ms (median)\n", bench::spreadOf(turn).median);
     std::printf("summary bytes=%ld load_ms=%.1f filled_ms=%.1f ratio=%.2f (load %.1f..%.1f, filled %.1f..%.1f)\n",
                 bytes, l.median, f.median, f.median / l.median, l.min, l.max, f.min, f.max);
     site.terminate();
