@@ -80,7 +80,14 @@ int benchRequest(long requests, long warmup)
 // else the window search, each request code, and each run of requests handed over at once.
 class TimingTransport final : public logger::LoggerTransport {
 public:
-    explicit TimingTransport(logger::LoggerTransport& inner) : inner_(inner) {}
+    // `whole`: let the inner transport run a whole exchange itself when it can; without it,
+    // the exchange goes request by request (in runs) as it does over a helper without that.
+    // `inRuns`: hand runs of requests over at once; without it, one round trip per request (as
+    // the link was before runs and whole exchanges).
+    TimingTransport(logger::LoggerTransport& inner, bool whole, bool inRuns = true)
+        : inner_(inner), whole_(whole), inRuns_(inRuns)
+    {
+    }
 
     void enumerateWindows(const std::function<bool(const logger::TopLevelWindow&)>& visit) override
     {
@@ -106,7 +113,7 @@ public:
     {
         QElapsedTimer timer;
         timer.start();
-        const bool whole = inner_.exchangeWhole(oldVersionList, result);
+        const bool whole = whole_ && inner_.exchangeWhole(oldVersionList, result);
         if (whole)
             add("whole_exchange", timer);
         return whole;
@@ -114,6 +121,8 @@ public:
     std::vector<logger::CopyDataResult> sendCopyDataInTurn(
         const std::vector<logger::CopyDataRequest>& requests) override
     {
+        if (!inRuns_)
+            return LoggerTransport::sendCopyDataInTurn(requests);
         QElapsedTimer timer;
         timer.start();
         auto results = inner_.sendCopyDataInTurn(requests);
@@ -146,6 +155,8 @@ private:
     }
 
     logger::LoggerTransport& inner_;
+    bool whole_;
+    bool inRuns_;
     std::map<std::string, std::vector<double>> samples_;
 };
 
@@ -194,12 +205,28 @@ int benchExchange(long runs, long loggers, long coldRuns)
         extra = " windows=" + std::to_string(loggers) + " rows=" + std::to_string(rows);
         printSpread("helper_exchange_running", "ms", spreadOf(warm), warm.size(), extra);
 
-        // Where that time goes, call by call (the timing adds a little of its own).
-        TimingTransport timing(transport);
-        for (long i = 0; i < runs; ++i)
-            if (timedExchange(timing, wanted, rows) < 0)
+        // The same request by request, in runs of requests, and where that time goes, call by
+        // call (the timing adds a little of its own).
+        TimingTransport timing(transport, false);
+        std::vector<double> stepwise;
+        for (long i = 0; i < runs; ++i) {
+            double elapsed = timedExchange(timing, wanted, rows);
+            if (elapsed < 0)
                 return 1;
+            stepwise.push_back(elapsed);
+        }
+        printSpread("helper_exchange_stepwise", "ms", spreadOf(stepwise), stepwise.size(), extra);
         timing.print();
+
+        TimingTransport single(transport, false, false);
+        std::vector<double> oneByOne;
+        for (long i = 0; i < runs; ++i) {
+            double elapsed = timedExchange(single, wanted, rows);
+            if (elapsed < 0)
+                return 1;
+            oneByOne.push_back(elapsed);
+        }
+        printSpread("helper_exchange_one_by_one", "ms", spreadOf(oneByOne), oneByOne.size(), extra);
     }
 
     // With a helper to start, as a press that finds none ready costs (Wine itself running).

@@ -195,6 +195,8 @@ def main():
             for _ in range(args.rounds):
                 one = bench.linux("exchange", f"--runs={args.runs}", "--loggers=1", "--cold=1")
                 note("helper_one", one["helper_exchange_running"]["median_ms"])
+                note("stepwise_one", one["helper_exchange_stepwise"]["median_ms"])
+                note("single_one", one["helper_exchange_one_by_one"]["median_ms"])
                 note("helper_one_best", one["helper_exchange_running"]["min_ms"])
                 direct = bench.direct("exchange", f"--runs={args.runs}", "--loggers=1")["direct_exchange"]
                 note("direct_one", direct["median_ms"])
@@ -205,6 +207,8 @@ def main():
             for _ in range(args.rounds):
                 ten = bench.linux("exchange", f"--runs={args.runs}", "--loggers=10", f"--cold={args.runs}")
                 note("helper_ten", ten["helper_exchange_running"]["median_ms"])
+                note("stepwise_ten", ten["helper_exchange_stepwise"]["median_ms"])
+                note("single_ten", ten["helper_exchange_one_by_one"]["median_ms"])
                 note("helper_ten_best", ten["helper_exchange_running"]["min_ms"])
                 note("cold_ten", ten["helper_exchange_with_start"]["median_ms"])
                 direct = bench.direct("exchange", f"--runs={args.runs}", "--loggers=10")["direct_exchange"]
@@ -233,16 +237,20 @@ def main():
     ratio("ratio helper / direct", "helper_request", "direct_request")
     print(f"Whole exchange with one logger (median of {args.runs}):")
     line("through a running helper", "helper_one", "ms")
+    line("  request by request", "stepwise_one", "ms")
+    line("  one round trip each", "single_one", "ms")
     line("inside Wine directly", "direct_one", "ms")
     ratio("ratio helper / direct", "helper_one", "direct_one")
     best("ratio of the best times", "helper_one_best", "direct_one_best")
     print(f"Whole exchange with ten loggers, 120 rows (median of {args.runs}):")
     line("through a running helper", "helper_ten", "ms")
+    line("  request by request", "stepwise_ten", "ms")
+    line("  one round trip each", "single_ten", "ms")
     line("a new helper each time", "cold_ten", "ms")
     line("inside Wine directly", "direct_ten", "ms")
     ratio("ratio helper / direct", "helper_ten", "direct_ten")
     best("ratio of the best times", "helper_ten_best", "direct_ten_best")
-    print("Where the helper's time goes (last round with ten loggers):")
+    print("Where the time goes request by request (last round with ten loggers):")
     for kind, values in ten.items():
         if kind.startswith("helper_call_"):
             print(f"  {kind[len('helper_call_'):].replace('_', ' '):26}{values['median_us']:9.1f} us per call"
