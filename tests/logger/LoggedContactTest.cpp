@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <string>
+#include <utility>
+
 using namespace logger;
 
 namespace {
@@ -125,21 +129,27 @@ TEST(LoggedContact, EntryFromContactTrimsAndDerives)
     }
 }
 
-TEST(ReferenceColumns, ResetBringsBackTheDefaults)
+TEST(ReferenceColumns, StartAndResetAtTheListsDefaultWidths)
 {
-    ReferenceColumns referenceColumns = defaultReferenceColumns();
-    ASSERT_EQ(referenceColumns.size(), 15u);
-    EXPECT_EQ(referenceColumns.front().caption, "No");
-    EXPECT_EQ(referenceColumns.front().defaultWidth, 56);
-    EXPECT_EQ(referenceColumns[fieldQth + 1].caption, "QTH");
-    EXPECT_EQ(referenceColumns[fieldQth + 1].defaultWidth, 260);
-    EXPECT_EQ(referenceColumns.back().caption, "Remarks2");
-    for (const auto& column : referenceColumns)
-        EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
+    const std::pair<std::string, int> expected[] = {
+        {"No", 56},   {"Call", 81}, {"Date", 63}, {"Time", 49},  {"His", 34},
+        {"My", 34},   {"Freq", 64}, {"Mode", 40}, {"Code", 52},  {"GL", 49},
+        {"QSL", 31},  {"Name", 100}, {"QTH", 260}, {"Remarks1", 340}, {"Remarks2", 340},
+    };
+    ReferenceColumns columns = defaultReferenceColumns();
+    ASSERT_EQ(columns.size(), std::size(expected));
+    const auto expectWidths = [&](const char* when) {
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            EXPECT_EQ(columns[i].caption, expected[i].first) << when << i;
+            EXPECT_EQ(columns[i].width, expected[i].second) << when << i;
+            EXPECT_EQ(columns[i].defaultWidth, expected[i].second) << when << i;
+        }
+    };
+    expectWidths("at start, column ");
+    EXPECT_EQ(columns[fieldQth + 1].caption, "QTH"); // the No column comes first
 
-    for (auto& column : referenceColumns)
+    for (auto& column : columns)
         column.width = 7;
-    resetReferenceColumnWidths(referenceColumns);
-    for (const auto& column : referenceColumns)
-        EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
+    resetReferenceColumnWidths(columns);
+    expectWidths("after the reset, column ");
 }
