@@ -10,7 +10,8 @@
 // order and, with a password, presses the posting button.
 //
 // Handlers keep their designer names and live in the folder of the subsystem that owns them;
-// they stay thin: read widgets, ask the core, apply colour, focus and history.
+// they stay thin: read widgets, ask the core, apply colour, focus and history. What outlives
+// one handler (the applied contact, the column widths, ...) is the window's SharedState.
 
 #include "app/SharedState.h"
 #include "app/WindowPlace.h"
