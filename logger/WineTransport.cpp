@@ -21,6 +21,9 @@ constexpr char kHelperName[] = "marlwick-wine-helper.exe";
 constexpr qsizetype kMaxLine = 64 * 1024;
 // Far above the windows of any desktop.
 constexpr std::size_t kMaxWindows = 10000;
+// Far above the lines of a whole exchange's answer: 10 windows, 120 rows, and a progress line
+// a second while up to 120 requests take up to 3 seconds each.
+constexpr std::size_t kMaxExchangeLines = 10000;
 
 } // namespace
 
@@ -119,7 +122,7 @@ bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResul
     if (!writeLine(helper::formatExchange(oldVersionList)))
         return true;
     // Windows, rows and progress lines are bounded; a helper that goes on and on is broken.
-    for (std::size_t count = 0; count < kMaxWindows; ++count) {
+    for (std::size_t count = 0; count < kMaxExchangeLines; ++count) {
         auto line = readLine(options_.answerTimeoutMs);
         const auto kind = line ? helper::readExchangeLine(*line, result) : helper::ExchangeLine::Invalid;
         if (kind == helper::ExchangeLine::End)
