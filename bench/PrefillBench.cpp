@@ -4,8 +4,10 @@
 // moment its call-sign field is filled. Prints one line per run and a summary line
 // "summary bytes=<n> load_ms=<median> filled_ms=<median> ratio=<filled/load>".
 // With --probe=1 each page is also asked, as soon as the pane reports it complete, how long
-// ago its load event ended ("load end to first script turn"): the time the engine needs
-// before the program's first script runs in the page, spent before the page text is read.
+// ago its load event ended ("load end to first script turn"), and how much of that had passed
+// when the pane reported it. The question is queued behind the program's own read of the
+// page, so the turn includes that read; the rest is the engine's wait before any script of
+// the program runs (after the load event it first renders the page).
 #include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
@@ -13,6 +15,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QProcess>
@@ -117,12 +120,20 @@ int main(int argc, char** argv)
                        static_cast<QWidget*>(form.combo_MODE)})
         form.setFieldColour(f, entry::FieldColour::Confirmed);
 
-    std::vector<double> load, filled, turn;
+    std::vector<double> load, filled, turn, signal;
     if (probe) {
         QObject::connect(form.CppWebBrowser1, &CppWebBrowser::documentComplete, &form, [&] {
+            const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
             form.CppWebBrowser1->view()->page()->runJavaScript(
-                QStringLiteral("performance.now()-(performance.timing.loadEventEnd-performance.timing.navigationStart)"),
-                QWebEngineScript::ApplicationWorld, [&](const QVariant& v) { turn.push_back(v.toDouble()); });
+                QStringLiteral("[performance.timeOrigin+performance.now(),"
+                               "performance.timeOrigin+performance.timing.loadEventEnd-performance.timing.navigationStart]"),
+                QWebEngineScript::ApplicationWorld, [&, at](const QVariant& v) {
+                    const QVariantList t = v.toList();
+                    if (t.size() != 2)
+                        return;
+                    turn.push_back(t[0].toDouble() - t[1].toDouble());
+                    signal.push_back(at - t[1].toDouble());
+                });
         });
     }
     long bytes = 0;
@@ -146,7 +157,8 @@ int main(int argc, char** argv)
     }
     const bench::Spread l = bench::spreadOf(load), f = bench::spreadOf(filled);
     if (probe)
-        std::printf("load end to first script turn: %.1f ms (median)\n", bench::spreadOf(turn).median);
+        std::printf("load end to first script turn: %.1f ms (median), of which to the pane's event: %.1f ms\n",
+                    bench::spreadOf(turn).median, bench::spreadOf(signal).median);
     std::printf("summary bytes=%ld load_ms=%.1f filled_ms=%.1f ratio=%.2f (load %.1f..%.1f, filled %.1f..%.1f)\n",
                 bytes, l.median, f.median, f.median / l.median, l.min, l.max, f.min, f.max);
     site.terminate();
