@@ -14,12 +14,10 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <algorithm>
-#include <utility>
 
 // The library is static: its resources are registered explicitly.
 static void initSiteResources() { Q_INIT_RESOURCE(site); }
@@ -122,12 +120,6 @@ public:
     Page(QWebEngineProfile* profile, CppWebBrowser* owner) : QWebEnginePage(profile, owner), owner_(owner) {}
 
 protected:
-    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int,
-                                  const QString&) override
-    {
-        if (level == InfoMessageLevel)
-            owner_->pageMessage(message);
-    }
     QWebEnginePage* createWindow(WebWindowType) override
     {
         bool cancel = false;
@@ -164,16 +156,6 @@ void CppWebBrowser::ensureView()
     layout_->addWidget(view_);
     setFocusProxy(view_);
 
-    // The body is read as soon as the page is parsed, so that the rewriting is ready when
-    // the load event has passed.
-    QWebEngineScript watch;
-    watch.setName(QStringLiteral("marlwick-watch"));
-    watch.setSourceCode(serializerSource() + QStringLiteral(".watch();"));
-    watch.setWorldId(QWebEngineScript::ApplicationWorld);
-    watch.setInjectionPoint(QWebEngineScript::DocumentReady);
-    watch.setRunsOnSubFrames(false);
-    page->scripts().insert(watch);
-
     connect(page, &QWebEnginePage::loadStarted, this, [this] { ++navigation_; });
     connect(page, &QWebEnginePage::loadStarted, this, [this] { stopRequested_ = false; });
     connect(page, &QWebEnginePage::loadingChanged, this, &CppWebBrowser::loadEnded);
@@ -190,7 +172,6 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
         return;
     }
     failurePending_ = false;
-    loadEndedNavigation_ = navigation_;
     if (ownPage)
         return;
     emit downloadComplete();
@@ -272,29 +253,6 @@ QUrl CppWebBrowser::url() const
     return view_ ? view_->url() : QUrl();
 }
 
-void CppWebBrowser::pageMessage(const QString& message)
-{
-    // Any script of the page can log such a line too: the token it names is checked in the
-    // page before anything is written, and only the first line of a load counts.
-    static const QString mark = QStringLiteral("\u0001marlwick-body ");
-    if (!message.startsWith(mark) || !view_ || parsedNavigation_ == navigation_ ||
-        loadEndedNavigation_ == navigation_)
-        return;
-    const qsizetype tokenEnd = message.indexOf(QLatin1Char(' '), mark.size());
-    const qsizetype lengthEnd = tokenEnd < 0 ? -1 : message.indexOf(QLatin1Char(' '), tokenEnd + 1);
-    if (lengthEnd < 0)
-        return;
-    const QString token = message.mid(mark.size(), tokenEnd - mark.size());
-    bool ok = false;
-    const qsizetype length = message.mid(tokenEnd + 1, lengthEnd - tokenEnd - 1).toLongLong(&ok);
-    // A shortened line would put every edit in the wrong place.
-    if (!ok || length != message.size() - lengthEnd - 1 || token.isEmpty() || token.size() > 64)
-        return;
-    parsedNavigation_ = navigation_;
-    parsedToken_ = token;
-    emit bodyParsed(message.mid(lengthEnd + 1), navigation_);
-}
-
 void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
 {
     if (!view_) {
@@ -302,19 +260,10 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
         return;
     }
     const quint64 token = navigation_;
-    std::function<void()> written;
-    if (parsedNavigation_ == token)
-        written = std::exchange(parsedWritten_, {});
-    const QString script = serializerSource() +
-                           QStringLiteral(".read(%1,%2)").arg(token).arg(written ? "true" : "false");
+    const QString script = serializerSource() + QStringLiteral(".read(%1)").arg(token);
     QPointer<CppWebBrowser> self(this);
     view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [self, token, done, written](const QVariant& result) {
-                                     if (self && written && result.typeId() == QMetaType::Bool &&
-                                         result.toBool()) {
-                                         written();
-                                         return;
-                                     }
+                                 [self, token, done](const QVariant& result) {
                                      if (!self || result.isNull() ||
                                          result.typeId() != QMetaType::QString) {
                                          done(QString(), token);
@@ -353,28 +302,6 @@ void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loade
         writeBody(QString::fromStdU16String(text::fromAnsi(result.text)), token, std::move(done));
         return;
     }
-    const QList<BodyEdit> edits = bodyEdits(wide, loadedAnsi, result);
-    editBody(
-        edits, [text = std::move(result.text)] { return QString::fromStdU16String(text::fromAnsi(text)); },
-        token, std::move(done));
-}
-
-// The edits as the page side takes them: from, to, text, ...
-QString CppWebBrowser::editList(const QList<BodyEdit>& edits)
-{
-    QString list;
-    for (const BodyEdit& e : edits) {
-        if (!list.isEmpty())
-            list += QLatin1Char(',');
-        list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to) + QLatin1Char(',') +
-                jsLiteral(e.text);
-    }
-    return list;
-}
-
-QList<CppWebBrowser::BodyEdit> CppWebBrowser::bodyEdits(std::u16string_view wide, std::string_view loadedAnsi,
-                                                      const site::RewriteResult& result) const
-{
     std::vector<std::size_t> bytes;
     bytes.reserve(result.edits.size() * 2);
     for (const site::PageEdit& e : result.edits) {
@@ -387,25 +314,9 @@ QList<CppWebBrowser::BodyEdit> CppWebBrowser::bodyEdits(std::u16string_view wide
     for (std::size_t i = 0; i < result.edits.size(); ++i)
         edits.append({static_cast<qsizetype>(units[2 * i]), static_cast<qsizetype>(units[2 * i + 1]),
                       QString::fromStdU16String(text::fromAnsi(result.edits[i].text))});
-    return edits;
-}
-
-void CppWebBrowser::writeRewrittenAtLoad(const QString& loaded, std::string_view loadedAnsi,
-                                         const site::RewriteResult& result, quint64 token,
-                                         std::function<void()> written)
-{
-    if (!view_ || token != navigation_ || token != parsedNavigation_ || !result.writeBack)
-        return;
-    const std::u16string_view wide(reinterpret_cast<const char16_t*>(loaded.utf16()),
-                                   static_cast<std::size_t>(loaded.size()));
-    // A text the code page changes is written whole, after the load as before.
-    if (text::fromAnsi(loadedAnsi) != wide)
-        return;
-    const QString list = editList(bodyEdits(wide, loadedAnsi, result));
-    parsedWritten_ = std::move(written);
-    view_->page()->runJavaScript(
-        QStringLiteral("window.__marlwick?window.__marlwick.applyAtLoad(%1,[%2]):'stale'").arg(jsLiteral(parsedToken_), list),
-        QWebEngineScript::ApplicationWorld);
+    editBody(
+        edits, [text = std::move(result.text)] { return QString::fromStdU16String(text::fromAnsi(text)); },
+        token, std::move(done));
 }
 
 void CppWebBrowser::editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText,
@@ -416,7 +327,13 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, std::function<QString
             done(false);
         return;
     }
-    const QString list = editList(edits);
+    QString list;
+    for (const BodyEdit& e : edits) {
+        if (!list.isEmpty())
+            list += QLatin1Char(',');
+        list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to) + QLatin1Char(',') +
+                jsLiteral(e.text);
+    }
     const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2]):'stale'")
                                .arg(QString::number(token), list);
     QPointer<CppWebBrowser> self(this);

@@ -39,7 +39,6 @@ public:
 
     // Reads the body in the legacy serialisation. `done` gets the text and a token naming
     // the document it came from, or a null string when there is no document with a body.
-    // When writeRewrittenAtLoad wrote this document, its `written` is called instead, once.
     void readBody(std::function<void(const QString& html, quint64 token)> done);
     // Replaces the body's HTML, unless another navigation has started since the read that
     // gave `token`; `done` (optional) learns whether it was written.
@@ -51,13 +50,6 @@ public:
     // text (the whole write then changes it everywhere). Same rule and `done` as writeBody.
     void writeRewritten(const QString& loaded, std::string_view loadedAnsi, site::RewriteResult result,
                         quint64 token, std::function<void(bool)> done = {});
-    // For a text that bodyParsed gave: the same write as writeRewritten, made in the page the
-    // moment its load event has passed, and only when nothing in the document changed since
-    // the read; else nothing is written and the read after documentComplete gives the text.
-    // The next readBody of the document calls `written` in place of its own `done` when the
-    // write was made.
-    void writeRewrittenAtLoad(const QString& loaded, std::string_view loadedAnsi,
-                              const site::RewriteResult& result, quint64 token, std::function<void()> written);
     // Gives each select element whose chosen option carries a background of its own that
     // background too, and keeps it following the choice: the engine paints no option
     // background on a closed select. Acts only on the document the read of `token` came from.
@@ -72,8 +64,6 @@ signals:
     void downloadComplete();
     void navigateError(bool& cancel);
     void newWindow2(bool& cancel);
-    // The body as soon as the page is parsed, before its load event (at most once a page).
-    void bodyParsed(const QString& html, quint64 token);
 
 private:
     class Page;
@@ -83,10 +73,6 @@ private:
         qsizetype to;
         QString text;
     };
-    QList<BodyEdit> bodyEdits(std::u16string_view wide, std::string_view loadedAnsi,
-                              const site::RewriteResult& result) const;
-    static QString editList(const QList<BodyEdit>& edits);
-    void pageMessage(const QString& message);
     void editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText, quint64 token,
                   std::function<void(bool)> done);
     void ensureView();
@@ -99,9 +85,4 @@ private:
     bool stopRequested_ = false;
     bool failurePending_ = false;
     QUrl failedUrl_;
-    // The document's own token for the read made while it was parsed, and whose read it is.
-    QString parsedToken_;
-    quint64 parsedNavigation_ = 0;
-    quint64 loadEndedNavigation_ = 0;
-    std::function<void()> parsedWritten_;
 };

@@ -33,44 +33,6 @@ std::filesystem::path programFolder()
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
 }
 
-// The page rewriting for a body text read from the pane: the dumps, the back button and the
-// write. For a text read while the page was parsed, only a page to be written is handled, and
-// all but the write wait until the pane finds the write made after the load; otherwise the
-// read at load does it all.
-void prefill(TForm1* form, const QString& html, quint64 token, const site::EntrySnapshot& entry, bool atLoad)
-{
-    const std::string page = ansiOf(html);
-    site::RewriteResult result = site::rewritePage(page, entry);
-    QPointer<TForm1> self(form);
-    auto finish = [self, page, text = result.text, back = result.backEnabled] {
-        if (!self)
-            return;
-        const auto args = commandLine();
-        const auto folder = programFolder();
-        site::dumpPage(1, page, folder, args);
-        self->Button6->setEnabled(back);
-        site::dumpPage(2, text, folder, args);
-    };
-    if (atLoad) {
-        if (!result.writeBack)
-            return;
-        form->CppWebBrowser1->writeRewrittenAtLoad(html, page, result, token, [self, token, finish] {
-            finish();
-            if (self)
-                self->CppWebBrowser1->highlightChosenSelects(token);
-        });
-        return;
-    }
-    finish();
-    if (!result.writeBack)
-        return;
-    form->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, [self, token](bool written) {
-        // The engine paints no option background on a closed select.
-        if (self && written)
-            self->CppWebBrowser1->highlightChosenSelects(token);
-    });
-}
-
 } // namespace
 
 void TForm1::wireSitePane()
@@ -81,11 +43,6 @@ void TForm1::wireSitePane()
     connect(Button6, &QPushButton::clicked, this, [this] { Button6Click(Button6); });
     connect(CppWebBrowser1, &CppWebBrowser::documentComplete, this,
             [this] { CppWebBrowser1DocumentComplete(CppWebBrowser1); });
-    // The rewriting is made ready while the page loads; the read after documentComplete
-    // finds it written, or does it all again on the loaded page.
-    connect(CppWebBrowser1, &CppWebBrowser::bodyParsed, this, [this](const QString& html, quint64 token) {
-        prefill(this, html, token, entrySnapshot(), true);
-    });
     connect(CppWebBrowser1, &CppWebBrowser::downloadComplete, this,
             [this] { CppWebBrowser1DownloadComplete(CppWebBrowser1); });
     connect(CppWebBrowser1, &CppWebBrowser::navigateError, this,
@@ -178,7 +135,20 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         // No document with a body (a download, an image): nothing is edited.
         if (!self || html.isNull())
             return;
+        const std::string page = ansiOf(html);
+        const auto args = commandLine();
+        const auto folder = programFolder();
+        site::dumpPage(1, page, folder, args);
         // The entry values are read now, when the page text has arrived.
-        prefill(self, html, token, self->entrySnapshot(), false);
+        site::RewriteResult result = site::rewritePage(page, self->entrySnapshot());
+        self->Button6->setEnabled(result.backEnabled);
+        site::dumpPage(2, result.text, folder, args);
+        if (!result.writeBack)
+            return;
+        self->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, [self, token](bool written) {
+            // The engine paints no option background on a closed select.
+            if (self && written)
+                self->CppWebBrowser1->highlightChosenSelects(token);
+        });
     });
 }

@@ -15,15 +15,6 @@
 // "done", "stale" (not the document read, or already written) or "whole" (an edit reaches
 // beyond a start tag, or the page holds something that only the whole write reproduces; then
 // nothing was changed).
-//
-// watch(), run as the document is parsed, reads the body at once under a token of its own and
-// hands the text to the program as a console message "\u0001marlwick-body <token> <length>
-// <text>". applyAtLoad(token, edits) keeps the edits for that text and applies them as soon
-// as the load event has passed (in the page's pageshow, right after its own load handlers),
-// provided nothing in the document changed since the read and every input still holds the
-// value read; otherwise nothing is written and the read at load does the work. read(token,
-// true) answers true (and stamps the token) once instead of the text when those edits were
-// written.
 (function () {
     'use strict';
     if (window.__marlwick)
@@ -78,12 +69,7 @@
 
     var last = null;
 
-    function read(token, reportWritten) {
-        if (reportWritten === true && early && early.result === 'done') {
-            early.result = 'reported';
-            window.__marlwickReadToken = token;
-            return true;
-        }
+    function read(token) {
         var body = document.body;
         if (!body)
             return null;
@@ -96,7 +82,6 @@
         var starts = [], ends = [], elements = [];
         var reparsed = []; // elements whose attributes the whole write would change
         var liveValues = []; // index, value: inputs whose value written is not their attribute
-        var inputValues = []; // index, value: every input's value written
         var exotic = false;
 
         function element(el) {
@@ -116,7 +101,6 @@
                 if (type !== null)
                     t += attribute('type', type);
                 var live = el.value, value = el.getAttribute('value');
-                inputValues.push(elements.length, live);
                 if (value !== null || live !== '') {
                     t += attribute('value', live);
                     if (value !== live)
@@ -174,7 +158,7 @@
         window.__marlwickReadToken = token;
         var out = parts.join('');
         last = {token: token, text: out, starts: starts, ends: ends, elements: elements,
-                reparsed: reparsed, liveValues: liveValues, inputValues: inputValues, exotic: exotic};
+                reparsed: reparsed, liveValues: liveValues, exotic: exotic};
         return out;
     }
 
@@ -325,57 +309,6 @@
         return 'done';
     }
 
-    // The read made while the document was parsed, while its edits may still be written.
-    var early = null;
-
-    function watch() {
-        if (early || !document.body || document.readyState === 'complete')
-            return;
-        var random = new Uint32Array(4);
-        crypto.getRandomValues(random);
-        var e = early = {token: 'p' + Array.prototype.join.call(random, '-'), changed: false,
-                         loaded: false, edits: null, result: 'pending'};
-        var text = read(e.token);
-        e.observer = new MutationObserver(function () { e.changed = true; });
-        e.observer.observe(document, {subtree: true, childList: true, attributes: true,
-                                      characterData: true});
-        window.addEventListener('pageshow', function () {
-            e.loaded = true;
-            settle(e);
-        }, {once: true});
-        console.info('\u0001marlwick-body ' + e.token + ' ' + text.length + ' ' + text);
-    }
-
-    function valuesKept(r) {
-        for (var i = 0; i < r.inputValues.length; i += 2) {
-            if (r.elements[r.inputValues[i]].value !== r.inputValues[i + 1])
-                return false;
-        }
-        return true;
-    }
-
-    function settle(e) {
-        if (!e.loaded || e.edits === null || e.result !== 'pending')
-            return;
-        var changed = e.changed || e.observer.takeRecords().length > 0;
-        e.observer.disconnect();
-        var r = last;
-        if (changed || !r || r.token !== e.token || !valuesKept(r)) {
-            e.result = 'changed';
-            return;
-        }
-        e.result = apply(e.token, e.edits);
-    }
-
-    function applyAtLoad(token, edits) {
-        var e = early;
-        if (!e || e.token !== token || e.edits !== null)
-            return 'stale';
-        e.edits = edits;
-        settle(e);
-        return e.result;
-    }
-
-    window.__marlwick = {read: read, apply: apply, watch: watch, applyAtLoad: applyAtLoad};
+    window.__marlwick = {read: read, apply: apply};
     return window.__marlwick;
 })()
