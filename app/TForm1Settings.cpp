@@ -167,33 +167,32 @@ void TForm1::saveSettings()
 {
     app::ProfileFile ini(settingsFile());
     Writer write;
-    {
-        const app::WindowPlace place = windowPlaceToSave();
-        write.number(kWindow, "Top", place.top);
-        write.number(kWindow, "Left", place.left);
-        write.number(kWindow, "Height", place.height);
-        write.number(kWindow, "Width", place.width);
+    const app::WindowPlace place = windowPlaceToSave();
+    write.number(kWindow, "Top", place.top);
+    write.number(kWindow, "Left", place.left);
+    write.number(kWindow, "Height", place.height);
+    write.number(kWindow, "Width", place.width);
 
-        write.text(kLog, "Call", encodedHistory(combo_CALL));
-        write.text(kLog, "Freq", encodedHistory(combo_Freq));
-        write.text(kLog, "Qth", encodedHistory(combo_QTH));
-        write.text(kLog, "Comments", encodedHistory(combo_Comments));
+    write.text(kLog, "Call", encodedHistory(combo_CALL));
+    write.text(kLog, "Freq", encodedHistory(combo_Freq));
+    write.text(kLog, "Qth", encodedHistory(combo_QTH));
+    write.text(kLog, "Comments", encodedHistory(combo_Comments));
 
-        write.text(kMain, "Call", ansiOf(combo_CALL->currentText()));
-        write.text(kMain, "Freq", ansiOf(combo_Freq->currentText()));
-        write.number(kMain, "Style", combo_OperationMode->currentIndex());
-        write.number(kMain, "Mode", combo_MODE->currentIndex());
-        write.text(kMain, "Qth", ansiOf(combo_QTH->currentText()));
-        write.text(kMain, "Comments", ansiOf(combo_Comments->currentText()));
-        write.text(kMain, "Pass", sealed(edt_Password->text()));
-        write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
+    write.text(kMain, "Call", ansiOf(combo_CALL->currentText()));
+    write.text(kMain, "Freq", ansiOf(combo_Freq->currentText()));
+    write.number(kMain, "Style", combo_OperationMode->currentIndex());
+    write.number(kMain, "Mode", combo_MODE->currentIndex());
+    write.text(kMain, "Qth", ansiOf(combo_QTH->currentText()));
+    write.text(kMain, "Comments", ansiOf(combo_Comments->currentText()));
+    write.text(kMain, "Pass", sealed(edt_Password->text()));
+    write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
 
-        for (const auto& column : state_.referenceColumns)
-            write.number(kListWidth, column.caption, column.width);
+    for (const auto& column : state_.referenceColumns)
+        write.number(kListWidth, column.caption, column.width);
 
-        write.text(kHamlog, "Old_Version", state_.oldVersionList);
-        write.text(kLink, kNewWindow, state_.newWindowPermission ? "Y" : "N");
-    }
+    write.text(kHamlog, "Old_Version", state_.oldVersionList);
+    write.text(kLink, kNewWindow, state_.newWindowPermission ? "Y" : "N");
+
     // A file that cannot be written keeps all its old values.
     if (!app::makeSettingsFolder(ini.path()) || !ini.writeStrings(write.writes())) {
         MarlwickApplication::showError(

@@ -77,17 +77,12 @@ int benchRequest(long requests, long warmup)
 }
 
 // Times every call that passes through it, by kind: a whole exchange run by the helper, or
-// else the window search, each request code, and each run of requests handed over at once.
+// else the window search and each request code.
 class TimingTransport final : public logger::LoggerTransport {
 public:
     // `whole`: let the inner transport run a whole exchange itself when it can; without it,
-    // the exchange goes request by request (in runs) as it does over a helper without that.
-    // `inRuns`: hand runs of requests over at once; without it, one round trip per request (as
-    // the link was before runs and whole exchanges).
-    TimingTransport(logger::LoggerTransport& inner, bool whole, bool inRuns = true)
-        : inner_(inner), whole_(whole), inRuns_(inRuns)
-    {
-    }
+    // the exchange goes request by request, as it does over a helper without that.
+    TimingTransport(logger::LoggerTransport& inner, bool whole) : inner_(inner), whole_(whole) {}
 
     void enumerateWindows(const std::function<bool(const logger::TopLevelWindow&)>& visit) override
     {
@@ -118,18 +113,6 @@ public:
             add("whole_exchange", timer);
         return whole;
     }
-    std::vector<logger::CopyDataResult> sendCopyDataInTurn(
-        const std::vector<logger::CopyDataRequest>& requests) override
-    {
-        if (!inRuns_)
-            return LoggerTransport::sendCopyDataInTurn(requests);
-        QElapsedTimer timer;
-        timer.start();
-        auto results = inner_.sendCopyDataInTurn(requests);
-        add("run_of_" + std::to_string(requests.size()), timer);
-        return results;
-    }
-
     // Per kind: the median time of one call and its share of all the time measured.
     void print() const
     {
@@ -156,7 +139,6 @@ private:
 
     logger::LoggerTransport& inner_;
     bool whole_;
-    bool inRuns_;
     std::map<std::string, std::vector<double>> samples_;
 };
 
@@ -205,8 +187,8 @@ int benchExchange(long runs, long loggers, long coldRuns)
         extra = " windows=" + std::to_string(loggers) + " rows=" + std::to_string(rows);
         printSpread("helper_exchange_running", "ms", spreadOf(warm), warm.size(), extra);
 
-        // The same request by request, in runs of requests, and where that time goes, call by
-        // call (the timing adds a little of its own).
+        // The same request by request, and where that time goes, call by call (the timing
+        // adds a little of its own).
         TimingTransport timing(transport, false);
         std::vector<double> stepwise;
         for (long i = 0; i < runs; ++i) {
@@ -217,16 +199,6 @@ int benchExchange(long runs, long loggers, long coldRuns)
         }
         printSpread("helper_exchange_stepwise", "ms", spreadOf(stepwise), stepwise.size(), extra);
         timing.print();
-
-        TimingTransport single(transport, false, false);
-        std::vector<double> oneByOne;
-        for (long i = 0; i < runs; ++i) {
-            double elapsed = timedExchange(single, wanted, rows);
-            if (elapsed < 0)
-                return 1;
-            oneByOne.push_back(elapsed);
-        }
-        printSpread("helper_exchange_one_by_one", "ms", spreadOf(oneByOne), oneByOne.size(), extra);
     }
 
     // With a helper to start, as a press that finds none ready costs (Wine itself running).

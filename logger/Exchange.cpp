@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-#include <utility>
 
 namespace logger {
 namespace {
@@ -62,12 +60,17 @@ ReferenceRow rowFrom(std::size_t windowNumber, std::string_view captionText,
     return row;
 }
 
-// The answer's lines of an answered request (result above 0).
-std::vector<std::string> linesOf(const CopyDataResult& result)
+// Sends one request; the answer's lines when it was answered.
+bool ask(LoggerTransport& transport, std::uint64_t window, std::uint32_t code,
+         const std::string& data, std::vector<std::string>& lines)
 {
+    CopyDataResult result = transport.sendCopyData(window, code, data);
+    if (result.result <= 0)
+        return false;
     // The transport hands over the reply buffer; the receiver's rule again keeps any
     // transport honest about the size limit and the C-string end.
-    return answerLines(acceptReply(result.reply.data(), result.reply.size()));
+    lines = answerLines(acceptReply(result.reply.data(), result.reply.size()));
+    return true;
 }
 
 } // namespace
@@ -124,67 +127,30 @@ ExchangeResult runExchange(LoggerTransport& transport, std::string_view oldVersi
     static const std::string inputCaption = text::toAnsi(u"入力");
     static const std::string selectionCaption = text::toAnsi(u"選択");
 
-    // Each window is asked, in order, for its input, its selection, its newest record number
-    // and then ten records counted down from that number. Only the records wait for an answer
-    // (the count), so the requests go out in runs: the first window's first three, then each
-    // window's records with the next window's first three. The logger meets the same requests
-    // in the same order as one at a time; a transport with a costly round trip saves most.
-    struct Step {
-        std::size_t window; // index into result.windows
-        std::string number; // record number text, for record requests
-    };
-    std::vector<CopyDataRequest> requests;
-    std::vector<Step> steps;
-    auto openWindow = [&](std::size_t index) {
-        const std::uint64_t handle = result.windows[index].handle;
-        for (std::uint32_t code : {inputRequestCode, selectionRequestCode, countRequestCode}) {
-            requests.push_back({handle, code, {}});
-            steps.push_back({index, {}});
-        }
-    };
-    auto askRecords = [&](std::size_t index, std::int64_t newest) {
+    std::size_t windowNumber = 0;
+    for (const LoggerWindow& window : result.windows) {
+        ++windowNumber;
+        const std::size_t recordFirstLine = window.oldVersion ? 0 : 1;
+        std::vector<std::string> lines;
+
+        // The input window's answer carries Call on line 1 even in old versions.
+        if (ask(transport, window.handle, inputRequestCode, {}, lines) &&
+            !lineAt(lines, 1).empty())
+            result.rows.push_back(rowFrom(windowNumber, inputCaption, lines, 1));
+        if (ask(transport, window.handle, selectionRequestCode, {}, lines) &&
+            !lineAt(lines, recordFirstLine).empty())
+            result.rows.push_back(rowFrom(windowNumber, selectionCaption, lines, recordFirstLine));
+
+        std::int64_t newest = 0;
+        if (ask(transport, window.handle, countRequestCode, {}, lines))
+            newest = newestRecordNumber(lines);
+
         // Ten requests whatever the count, so also numbers of 0 and below.
         for (std::int64_t k = 0; k < 10; ++k) {
-            std::string number = std::to_string(newest - k);
-            requests.push_back({result.windows[index].handle, recordRequestCode, number});
-            steps.push_back({index, std::move(number)});
+            const std::string number = std::to_string(newest - k);
+            if (ask(transport, window.handle, recordRequestCode, number, lines))
+                result.rows.push_back(rowFrom(windowNumber, number, lines, recordFirstLine));
         }
-    };
-
-    openWindow(0);
-    for (std::size_t next = 1; !requests.empty(); ++next) {
-        const std::vector<CopyDataResult> answers = transport.sendCopyDataInTurn(requests);
-        const std::vector<CopyDataRequest> sent = std::exchange(requests, {});
-        const std::vector<Step> meant = std::exchange(steps, {});
-        std::optional<std::int64_t> newest;
-        for (std::size_t i = 0; i < sent.size(); ++i) {
-            const std::size_t windowNumber = meant[i].window + 1;
-            const std::size_t recordFirstLine = result.windows[meant[i].window].oldVersion ? 0 : 1;
-            const bool answered = i < answers.size() && answers[i].result > 0;
-            const std::vector<std::string> lines =
-                answered ? linesOf(answers[i]) : std::vector<std::string>{};
-            switch (sent[i].code) {
-            case inputRequestCode: // Call on line 1 even in old versions
-                if (answered && !lineAt(lines, 1).empty())
-                    result.rows.push_back(rowFrom(windowNumber, inputCaption, lines, 1));
-                break;
-            case selectionRequestCode:
-                if (answered && !lineAt(lines, recordFirstLine).empty())
-                    result.rows.push_back(rowFrom(windowNumber, selectionCaption, lines, recordFirstLine));
-                break;
-            case countRequestCode:
-                newest = answered ? newestRecordNumber(lines) : 0;
-                break;
-            default:
-                if (answered)
-                    result.rows.push_back(rowFrom(windowNumber, meant[i].number, lines, recordFirstLine));
-                break;
-            }
-        }
-        if (newest)
-            askRecords(next - 1, *newest);
-        if (newest && next < result.windows.size())
-            openWindow(next);
     }
     return result;
 }

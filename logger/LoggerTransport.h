@@ -19,12 +19,6 @@ struct TopLevelWindow {
     std::string title;     // code page 932, as GetWindowTextA gives it
 };
 
-struct CopyDataRequest {
-    std::uint64_t window = 0;
-    std::uint32_t code = 0;
-    std::string data;
-};
-
 struct CopyDataResult {
     // What the send returned; greater than 0 means answered. An unanswered or timed-out
     // request gives 0.
@@ -46,18 +40,6 @@ public:
     // (cbData = data.size(), lpData null when empty) to `window`.
     virtual CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                         const std::string& data) = 0;
-
-    // Sends the requests one after the other, in their order, exactly as that many calls of
-    // sendCopyData would, and gives their results in the same order. A transport that pays for
-    // each round trip to where the sends happen (the helper under Wine) hands them over at once.
-    virtual std::vector<CopyDataResult> sendCopyDataInTurn(const std::vector<CopyDataRequest>& requests)
-    {
-        std::vector<CopyDataResult> results;
-        results.reserve(requests.size());
-        for (const CopyDataRequest& request : requests)
-            results.push_back(sendCopyData(request.window, request.code, request.data));
-        return results;
-    }
 
     // Runs the whole exchange of Exchange.h where the windows are, request after request as
     // runExchange would over this transport, and gives its result: true when it did (also when

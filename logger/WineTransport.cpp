@@ -85,33 +85,15 @@ void WineTransport::enumerateWindows(const std::function<bool(const TopLevelWind
 CopyDataResult WineTransport::sendCopyData(std::uint64_t window, std::uint32_t code,
                                            const std::string& data)
 {
-    return sendCopyDataInTurn({{window, code, data}}).front();
-}
-
-std::vector<CopyDataResult> WineTransport::sendCopyDataInTurn(const std::vector<CopyDataRequest>& requests)
-{
-    std::vector<CopyDataResult> results(requests.size());
-    if (requests.empty() || !ensureStarted())
-        return results;
-    QByteArray commands;
-    for (const CopyDataRequest& request : requests) {
-        const std::string line = helper::formatSend({request.window, request.code, request.data});
-        commands.append(line.data(), static_cast<qsizetype>(line.size()));
-        commands += '\n';
+    if (!ensureStarted() || !writeLine(helper::formatSend({window, code, data})))
+        return {};
+    auto line = readLine(options_.answerTimeoutMs);
+    auto result = line ? helper::parseResult(*line) : std::nullopt;
+    if (!result) {
+        fail();
+        return {};
     }
-    if (!writeBytes(commands))
-        return results;
-    // Each answer within its own time, as one send at a time would have it.
-    for (CopyDataResult& result : results) {
-        auto line = readLine(options_.answerTimeoutMs);
-        auto answer = line ? helper::parseResult(*line) : std::nullopt;
-        if (!answer) {
-            fail(); // and the rest unanswered
-            break;
-        }
-        result = std::move(*answer);
-    }
-    return results;
+    return *result;
 }
 
 bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResult& result)
@@ -273,11 +255,6 @@ bool WineTransport::writeLine(const std::string& line)
 {
     QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
     bytes += '\n';
-    return writeBytes(bytes);
-}
-
-bool WineTransport::writeBytes(const QByteArray& bytes)
-{
     if (process_->write(bytes) != bytes.size() || !process_->waitForBytesWritten(options_.answerTimeoutMs)) {
         fail();
         return false;

@@ -52,9 +52,6 @@ public:
     void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override;
     CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code,
                                 const std::string& data) override;
-    // All the commands in one write, then the answers: one round trip to the helper instead of
-    // one per request; the helper still sends them one after the other.
-    std::vector<CopyDataResult> sendCopyDataInTurn(const std::vector<CopyDataRequest>& requests) override;
     // The whole exchange in the helper, when it can (one round trip); each line of its answer
     // within the answer time, the helper reporting progress while a logger takes its time.
     bool exchangeWhole(std::string_view oldVersionList, ExchangeResult& result) override;
@@ -79,7 +76,6 @@ private:
     // Leaves the Starting state and hands the waiting callbacks to the event loop.
     void settle(State state);
     bool writeLine(const std::string& line);
-    bool writeBytes(const QByteArray& bytes);
     std::optional<std::string> readLine(int timeoutMs);
     void fail();
     void dropProcess();

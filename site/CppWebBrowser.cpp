@@ -156,8 +156,10 @@ void CppWebBrowser::ensureView()
     layout_->addWidget(view_);
     setFocusProxy(view_);
 
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { ++navigation_; });
-    connect(page, &QWebEnginePage::loadStarted, this, [this] { stopRequested_ = false; });
+    connect(page, &QWebEnginePage::loadStarted, this, [this] {
+        ++navigation_;
+        stopRequested_ = false;
+    });
     connect(page, &QWebEnginePage::loadingChanged, this, &CppWebBrowser::loadEnded);
 }
 

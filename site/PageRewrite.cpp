@@ -37,27 +37,9 @@ public:
     // text::replaceAll on the current text.
     void replaceAll(std::string_view pattern, std::string_view replacement)
     {
-        hits_.clear();
-        for (std::size_t pos = 0;;) {
-            const std::size_t hit = text::findNext(text_, pattern, pos);
-            if (hit == std::string_view::npos)
-                break;
-            hits_.push_back(hit);
-            pos = hit + pattern.size();
-        }
-        if (hits_.empty())
-            return;
-        std::string out;
-        out.reserve(text_.size() + hits_.size() * replacement.size());
-        std::size_t pos = 0;
-        for (std::size_t hit : hits_) {
-            out.append(text_, pos, hit - pos);
-            out.append(replacement);
-            pos = hit + pattern.size();
-        }
-        out.append(text_, pos, std::string::npos);
-        text_ = std::move(out);
-        mergeHits(pattern.size(), replacement.size());
+        text::replaceAll(text_, pattern, replacement, hits_);
+        if (!hits_.empty())
+            mergeHits(pattern.size(), replacement.size());
     }
 
     std::vector<PageEdit> edits() const

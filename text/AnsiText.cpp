@@ -188,22 +188,35 @@ std::size_t find(std::string_view text, std::string_view pattern)
 std::string replaceAll(std::string_view text, std::string_view pattern,
                        std::string_view replacement)
 {
-    std::size_t pos = 0;
-    std::size_t hit = findNext(text, pattern, pos);
-    if (hit == std::string_view::npos)
-        return std::string(text);
-    std::string out;
-    out.reserve(text.size() + 256);
-    for (;;) {
-        out.append(text.substr(pos, hit - pos));
-        out.append(replacement);
-        pos = hit + pattern.size();
-        hit = findNext(text, pattern, pos);
+    std::string out(text);
+    std::vector<std::size_t> hits;
+    replaceAll(out, pattern, replacement, hits);
+    return out;
+}
+
+void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement,
+                std::vector<std::size_t>& hits)
+{
+    hits.clear();
+    for (std::size_t pos = 0;;) {
+        const std::size_t hit = findNext(text, pattern, pos);
         if (hit == std::string_view::npos)
             break;
+        hits.push_back(hit);
+        pos = hit + pattern.size();
     }
-    out.append(text.substr(pos));
-    return out;
+    if (hits.empty())
+        return;
+    std::string out;
+    out.reserve(text.size() + hits.size() * replacement.size());
+    std::size_t pos = 0;
+    for (std::size_t hit : hits) {
+        out.append(text, pos, hit - pos);
+        out.append(replacement);
+        pos = hit + pattern.size();
+    }
+    out.append(text, pos, std::string::npos);
+    text = std::move(out);
 }
 
 std::string copy(std::string_view text, long long start, long long count)

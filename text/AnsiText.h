@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace text {
 
@@ -63,6 +64,10 @@ std::size_t findNext(std::string_view text, std::string_view pattern, std::size_
 // never searched again.
 std::string replaceAll(std::string_view text, std::string_view pattern,
                        std::string_view replacement);
+// The same in place; `hits` receives the byte offsets, in the text as it was, of the
+// occurrences replaced (none: the text is left as it is).
+void replaceAll(std::string& text, std::string_view pattern, std::string_view replacement,
+                std::vector<std::size_t>& hits);
 
 // `count` bytes from 1-based `start`; empty when count <= 0 or start lies beyond the end;
 // a start below 1 counts as 1; count is cut at the end of the text.
