@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kVersionText = QStringLiteral("Marlwick v1.25");
+const QString kVersionText = QStringLiteral("Marlwick v" MARLWICK_VERSION);
 const QString kCreditText = QStringLiteral("Sorrel on-air reports from the shack");
 constexpr int kHintPauseMs = 5000;
 constexpr QSize kDesignClientSize(817, 749);

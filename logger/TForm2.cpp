@@ -71,7 +71,7 @@ void TForm2::FormCreate()
 
 void TForm2::FormShow()
 {
-    setWindowTitle(QStringLiteral("Marlwick v1.25  - Hamlog参照リスト"));
+    setWindowTitle(QStringLiteral("Marlwick v" MARLWICK_VERSION "  - Hamlog参照リスト"));
     for (int i = 0; i < int(columns_.size()); ++i)
         ListView1->setColumnWidth(i, columns_[std::size_t(i)].width);
 }

@@ -131,7 +131,7 @@ std::unique_ptr<Cp932Tables> build()
     }
     t->encode[0] = 0;
     for (unsigned u = 1; u < 0x10000; ++u) {
-        if (u >= 0xD800 && u <= 0xDFFF)
+        if (text::isSurrogate(u))
             continue;
         t->encode[u] = ENCODE(static_cast<char16_t>(u));
     }
