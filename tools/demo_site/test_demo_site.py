@@ -78,60 +78,36 @@ def report_form(call, password=PASSWORD, **extra):
     return fields
 
 
-# --- The browser's view of a page ------------------------------------------------------
-
-VOID = {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "wbr"}
-BOOLEAN = {"selected", "disabled", "checked", "readonly", "multiple"}
-LATE = ("type", "value", "name")
+# --- What the site serves -----------------------------------------------------------------
+# How the browser pane reads these pages (its own serializer in the real engine) is tested by
+# the browser suites; here the site's markup is parsed as it is served.
 
 
-def legacy_attr(name, value):
-    if value is None or name in BOOLEAN:
-        return name
-    if value == "":
-        return name + '=""'
-    if any(c in value for c in " \t\n\r\f\"'=<>`"):
-        return '%s="%s"' % (name, value.replace("&", "&amp;").replace('"', "&quot;"))
-    return "%s=%s" % (name, value)
+def body_of(text):
+    """The markup between the body's tags, where the pane looks for the markers."""
+    start = text.lower().index("<body")
+    return text[text.index(">", start) + 1:text.lower().rindex("</body>")]
 
 
-class LegacySerializer(HTMLParser):
-    """The body's inner HTML as Marlwick's browser pane writes it: on inputs type, value and
-    name last, values unquoted when they can be, the first of duplicate attributes kept."""
+def has_input(text, **attrs):
+    """Whether an input carries all the given attributes with these values."""
+    return any(all(i.get(k) == v for k, v in attrs.items()) for i in FormReader(text).all)
 
-    def __init__(self, text):
-        super().__init__(convert_charrefs=True)
-        self.out, self.in_body = [], False
-        self.feed(text)
-        self.close()
-        self.text = "".join(self.out)
 
-    def handle_starttag(self, tag, attrs):
-        if tag == "body":
-            self.in_body = True
-        elif self.in_body:
-            first = {}
-            for name, value in attrs:
-                first.setdefault(name, value)
-            items = list(first.items())
-            if tag == "input":
-                items = [a for a in items if a[0] not in LATE] + [(n, first[n]) for n in LATE if n in first]
-            self.out.append("<%s%s>" % (tag, "".join(" " + legacy_attr(n, v) for n, v in items)))
+def has_link(text, href, **attrs):
+    class Links(HTMLParser):
+        def __init__(self):
+            super().__init__(convert_charrefs=True)
+            self.found = False
 
-    def handle_endtag(self, tag):
-        if tag == "body":
-            self.in_body = False
-        elif self.in_body and tag not in VOID:
-            self.out.append("</%s>" % tag)
+        def handle_starttag(self, tag, a):
+            a = dict(a)
+            if tag == "a" and a.get("href") == href and all(a.get(k) == v for k, v in attrs.items()):
+                self.found = True
 
-    def handle_data(self, data):
-        if self.in_body:
-            raw = self.cdata_elem is not None
-            self.out.append(data if raw else data.replace("&", "&amp;").replace("<", "&lt;").replace(">", "&gt;"))
-
-    def handle_comment(self, data):
-        if self.in_body:
-            self.out.append("<!--%s-->" % data)
+    links = Links()
+    links.feed(text)
+    return links.found
 
 
 class FormReader(HTMLParser):
@@ -140,6 +116,7 @@ class FormReader(HTMLParser):
     def __init__(self, text):
         super().__init__(convert_charrefs=True)
         self.inputs = {}
+        self.all = []
         self.feed(text)
         self.close()
 
@@ -147,8 +124,10 @@ class FormReader(HTMLParser):
         first = {}
         for name, value in attrs:
             first.setdefault(name, value)
-        if tag == "input" and "name" in first:
-            self.inputs.setdefault(first["name"], first)
+        if tag == "input":
+            self.all.append(first)
+            if "name" in first:
+                self.inputs.setdefault(first["name"], first)
 
 
 # The marker text by which the browser pane tells each page apart.
@@ -195,18 +174,20 @@ class SiteTestCase(unittest.TestCase):
 class PageTest(SiteTestCase):
     def test_pages_are_shift_jis_with_their_markers(self):
         class Case:
-            def __init__(self, name, path, kind, texts=()):
-                self.name, self.path, self.kind, self.texts = name, path, kind, texts
+            def __init__(self, name, path, kind, inputs=(), links=(), texts=()):
+                self.name, self.path, self.kind = name, path, kind
+                self.inputs, self.links, self.texts = inputs, links, texts
 
         cases = [
-            Case("report page", "/submit.aspx", "report", ["name=txt_CallSignTo"]),
+            Case("report page", "/submit.aspx", "report", [dict(name="txt_CallSignTo")]),
             Case("report page any case", "/Submit.ASPX", "report"),
             Case("database search page", "/search.aspx", "search",
-                 ["name=txt_CallSignTo", "type=submit value=番号検索", "value=検索"]),
+                 [dict(name="txt_CallSignTo"), dict(type="submit", value="番号検索"),
+                  dict(value="検索")]),
             Case("search result page", "/search.aspx?txt_CallSignTo=JA1%2A&btn_Search=%8C%9F%8D%F5",
-                 "result", ["データベース検索"]),
+                 "result", texts=["データベース検索"]),
             Case("on-air list", "/onair.aspx", "onair",
-                 ['<a href=help.aspx target=_blank', '<a href=submit.aspx>']),
+                 links=[("help.aspx", {"target": "_blank"}), ("submit.aspx", {})]),
             Case("help page", "/help.aspx", "other"),
         ]
         for case in cases:
@@ -216,7 +197,7 @@ class PageTest(SiteTestCase):
                 self.assertEqual(headers["Content-Type"], "text/html; charset=shift_jis")
                 text = raw.decode("cp932")
                 self.assertIn('content="text/html; charset=shift_jis"', text)
-                body = LegacySerializer(text).text
+                body = body_of(text)
                 if case.kind in MARKERS:
                     self.assertIn(MARKERS[case.kind], body)
                 else:
@@ -225,16 +206,21 @@ class PageTest(SiteTestCase):
                 self.assertEqual("レポートの書き込み" in body, case.kind == "report")
                 for t in case.texts:
                     self.assertIn(t, body)
+                for attrs in case.inputs:
+                    self.assertTrue(has_input(body, **attrs), attrs)
+                for href, attrs in case.links:
+                    self.assertTrue(has_link(body, href, **attrs), href)
 
-    def test_report_page_markup_as_the_browser_reads_it(self):
+    def test_report_page_markup(self):
         status, headers, raw = self.site.request("GET", "/submit.aspx")
         self.assertEqual(status, 200)
         self.assertTrue(any(c.startswith("ReporterQTH=") for c in headers.get_all("Set-Cookie")))
         text = raw.decode("cp932")
-        body = LegacySerializer(text).text
-        for needed in ['value="" name=txt_Password', "type=submit value=番号検索",
-                       "type=submit value=書き込み", "onclick=", "onchange=", "<script",
-                       "<!--", "<table", "__EVENTVALIDATION"]:
+        body = body_of(text)
+        self.assertTrue(has_input(body, name="txt_Password", type="password", value=""))
+        self.assertTrue(has_input(body, type="submit", value="番号検索"))
+        self.assertTrue(has_input(body, type="submit", value="書き込み"))
+        for needed in ["onclick=", "onchange=", "<script", "<!--", "<table", "__EVENTVALIDATION"]:
             self.assertIn(needed, body)
         inputs = FormReader(body).inputs
         self.assertGreater(len(inputs["__VIEWSTATE"]["value"]), 1000)
@@ -302,10 +288,10 @@ class PostingTest(SiteTestCase):
                 fields = {k: v for k, v in case.fields.items() if v is not None}
                 status, _, raw = self.site.post(fields)
                 self.assertEqual(status, 200)
-                body = LegacySerializer(raw.decode("cp932")).text
+                body = body_of(raw.decode("cp932"))
                 self.assertIn(MARKERS["report"], body)
                 self.assertIn(case.message, body)
-                self.assertIn('value="" name=txt_Password', body)
+                self.assertTrue(has_input(body, name="txt_Password", value=""))
                 self.assertNotIn("JA1BAD", self.onair())
 
     def test_bad_requests_are_refused(self):
@@ -367,7 +353,7 @@ class SearchTest(SiteTestCase):
     def search(self, query):
         text = self.site.get_text("/search.aspx?" + urllib.parse.urlencode(
             {"txt_CallSignTo": query, "btn_Search": "検索"}, encoding="cp932"))
-        self.assertIn(MARKERS["result"], LegacySerializer(text).text)
+        self.assertIn(MARKERS["result"], body_of(text))
         return text
 
     def test_wildcard_search(self):
@@ -434,10 +420,10 @@ class BenchmarkOptionTest(unittest.TestCase):
         try:
             text = site.get_text("/submit.aspx")
             self.assertTrue(78 * 1024 < len(text.encode("cp932")) < 90 * 1024)
-            body = LegacySerializer(text).text
+            body = body_of(text)
             self.assertIn(MARKERS["report"], body)
-            self.assertGreater(body.count("<td class=mode>CW</td>"), 50)
-            self.assertEqual(body.count("name=txt_CallSignTo"), 1)
+            self.assertGreater(body.count('<td class="mode">CW</td>'), 50)
+            self.assertEqual(len([i for i in FormReader(body).all if i.get("name") == "txt_CallSignTo"]), 1)
             self.assertIn("/__timing?id=1&ev=", text)
             self.assertEqual(site.request("GET", "/__timing?id=1&ev=load")[0], 204)
             ready, _, _ = select.select([site.proc.stdout], [], [], 10)
