@@ -16,12 +16,12 @@ import shutil
 import subprocess
 import sys
 import threading
-import time
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 BUILD = ROOT / "build"
 PROGRAM = BUILD / "marlwick"
 SETTINGS = PROGRAM.with_suffix(".ini")
+SETTINGS_TOOL = BUILD / "marlwick-settings"
 DEMO = ROOT / "tools" / "demo_site" / "demo_site.py"
 PASSWORD_FILE = BUILD / "demo-password"
 SIMLOGGER = ROOT / "build-win32" / "win32bin" / "marlwick-simlogger.exe"
@@ -88,39 +88,32 @@ def start_simlogger(env):
     return logger
 
 
-def point_settings_at(base):
-    """Sets リンク/Site to `base`, keeping a value that names a site other than a demo one."""
-    section = "[リンク]"
-    lines = []
-    if SETTINGS.exists():
-        lines = SETTINGS.read_bytes().decode("cp932", errors="replace").split("\r\n")
-        if lines and lines[-1] == "":
-            lines.pop()
-    current = None
-    in_section = False
-    insert_at = None
-    for i, line in enumerate(lines):
-        stripped = line.strip()
-        if stripped.startswith("["):
-            if in_section and insert_at is None:
-                insert_at = i
-            in_section = stripped.lower() == section.lower()
-            continue
-        if in_section and "=" in line and line.split("=", 1)[0].strip().lower() == "site":
-            current = (i, line.split("=", 1)[1].strip())
-    if current is not None:
-        if current[1] and not LOOPBACK.match(current[1]):
-            print(f"Settings name the site {current[1]}; leaving them as they are.")
-            return
-        lines[current[0]] = f"Site={base}"
-    elif any(l.strip().lower() == section.lower() for l in lines):
-        idx = insert_at if insert_at is not None else len(lines)
-        lines.insert(idx, f"Site={base}")
-    else:
-        lines += [section, f"Site={base}"]
-    tmp = SETTINGS.with_suffix(".ini.tmp")
-    tmp.write_bytes(("\r\n".join(lines) + "\r\n").encode("cp932"))
-    os.replace(tmp, SETTINGS)
+def point_settings_at(base, settings=None, tool=None):
+    """Sets リンク/Site to `base`, keeping a value that names a site other than a demo one.
+    The file is read and written by the program's own rules (marlwick-settings)."""
+    settings = settings or SETTINGS
+    tool = tool or SETTINGS_TOOL
+    current = subprocess.run([str(tool), str(settings), "get", "リンク", "Site"], check=True,
+                             capture_output=True, text=True).stdout.rstrip("\n")
+    if current and not LOOPBACK.match(current):
+        print(f"Settings name the site {current}; leaving them as they are.")
+        return
+    subprocess.run([str(tool), str(settings), "set", "リンク", "Site", base], check=True)
+
+
+def start_xvfb():
+    """A display of our own on the first free number (Xvfb picks it and tells us)."""
+    read_end, write_end = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
+                             "-nolisten", "tcp"], pass_fds=(write_end,),
+                            start_new_session=True)  # outlives a Ctrl+C until Marlwick has closed
+    os.close(write_end)
+    with os.fdopen(read_end) as answer:
+        number = answer.readline().strip()
+    if not number.isdigit():
+        xvfb.kill()
+        sys.exit("Xvfb did not start.")
+    return xvfb, f":{number}"
 
 
 def main():
@@ -133,13 +126,11 @@ def main():
     quiet_engine(env)
     try:
         if not env.get("DISPLAY") and not env.get("WAYLAND_DISPLAY"):
-            xvfb = subprocess.Popen(["Xvfb", ":77", "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                                    start_new_session=True)  # outlives a Ctrl+C until Marlwick has closed
+            xvfb, display = start_xvfb()
             children.append(xvfb)
-            env["DISPLAY"] = ":77"
-            time.sleep(1)
-            print("No display: Marlwick runs on Xvfb :77 (take a look with "
-                  "`DISPLAY=:77 import -window root shot.png`).")
+            env["DISPLAY"] = display
+            print(f"No display: Marlwick runs on Xvfb {display} (take a look with "
+                  f"`DISPLAY={display} import -window root shot.png`).")
         demo = subprocess.Popen([sys.executable, str(DEMO), "--port", "0", "--password", password],
                                 stdout=subprocess.PIPE, text=True, start_new_session=True)
         children.append(demo)

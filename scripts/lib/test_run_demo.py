@@ -46,6 +46,39 @@ class DemoPassword(unittest.TestCase):
                 self.assertEqual(run_demo.demo_password(), made)
 
 
+@unittest.skipUnless(os.environ.get("MARLWICK_SETTINGS_TOOL"), "marlwick-settings not built")
+class DemoSiteAddress(unittest.TestCase):
+    """The demo's address goes into the settings file by the program's own rules."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.file = pathlib.Path(self.folder.name) / "marlwick.ini"
+        self.tool = os.environ["MARLWICK_SETTINGS_TOOL"]
+
+    def point(self, base):
+        with mock.patch.object(sys, "stdout", io.StringIO()):
+            run_demo.point_settings_at(base, self.file, self.tool)
+
+    def test_address_set_and_replaced_keeping_the_rest(self):
+        self.file.write_bytes("[Main]\r\nQTH=東京都\r\n[リンク]\r\nsite = http://127.0.0.1:1\r\n"
+                              .encode("cp932"))
+        self.point("http://127.0.0.1:4242")
+        self.assertEqual(self.file.read_bytes().decode("cp932"),
+                         "[Main]\r\nQTH=東京都\r\n[リンク]\r\nsite=http://127.0.0.1:4242\r\n")
+
+    def test_new_file_gets_the_section(self):
+        self.point("http://127.0.0.1:4242")
+        self.assertEqual(self.file.read_bytes().decode("cp932"),
+                         "[リンク]\r\nSite=http://127.0.0.1:4242\r\n")
+
+    def test_another_site_is_left_alone(self):
+        original = "[リンク]\r\nSite=https://sorrel.example\r\n".encode("cp932")
+        self.file.write_bytes(original)
+        self.point("http://127.0.0.1:4242")
+        self.assertEqual(self.file.read_bytes(), original)
+
+
 class TerminalLines(unittest.TestCase):
     def test_engine_notices_dropped_own_lines_kept(self):
         program_output = io.StringIO("Sandboxing disabled by user.\n"
