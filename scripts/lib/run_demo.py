@@ -106,6 +106,7 @@ def start_xvfb():
     read_end, write_end = os.pipe()
     xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1280x1024x24",
                              "-nolisten", "tcp"], pass_fds=(write_end,),
+                            stderr=subprocess.DEVNULL,  # its probing of busy display numbers
                             start_new_session=True)  # outlives a Ctrl+C until Marlwick has closed
     os.close(write_end)
     with os.fdopen(read_end) as answer:
