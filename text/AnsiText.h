@@ -30,14 +30,6 @@ constexpr bool isHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; 
 constexpr bool isLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 constexpr bool isSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDFFF; }
 
-// UTF-8 to UTF-16. Each byte of a sequence that is not valid UTF-8 (overlong, a surrogate,
-// past U+10FFFF, cut short) decodes to U+FFFD; this never throws.
-std::u16string utf8ToUtf16(std::string_view utf8);
-// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
-std::string utf16ToUtf8(std::u16string_view wide);
-// Whether every byte sequence is valid UTF-8, by the same rules.
-bool isValidUtf8(std::string_view bytes);
-
 bool isLeadByte(unsigned char byte);
 
 // Byte length of the character that starts at `pos` (1 or 2; 1 for a lead byte at the end).

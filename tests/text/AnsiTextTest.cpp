@@ -50,34 +50,6 @@ TEST(Cp932Conversion, InvalidBytesDecodeToReplacement)
     EXPECT_EQ(fromAnsi(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
-TEST(Utf8Conversion, ValidAndInvalidSequences)
-{
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::u16string wide;
-        bool valid;
-    } cases[] = {
-        {"ascii", "JA1ABC", u"JA1ABC", true},
-        {"two-byte", "\xC3\xA9", u"\u00E9", true},
-        {"three-byte kanji", "\xE5\xA4\xA7\xE9\x98\xAA", u"大阪", true},
-        {"four-byte becomes a pair", "\xF0\x9F\x93\xBB", u"\U0001F4FB", true},
-        {"overlong slash", "\xC0\xAF", u"\uFFFD\uFFFD", false},
-        {"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD", false},
-        {"past U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
-        {"cut short at the end", "a\xE5\xA4", u"a\uFFFD\uFFFD", false},
-        {"code page 932 bytes", "\x91\xE5\x8D\xE3", u"\uFFFD\uFFFD\uFFFD\uFFFD", false},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(utf8ToUtf16(c.bytes), c.wide) << c.name;
-        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.name;
-        if (c.valid) {
-            EXPECT_EQ(utf16ToUtf8(c.wide), c.bytes) << c.name;
-        }
-    }
-    EXPECT_EQ(utf16ToUtf8(u"a\xD800" u"b"), "a\xEF\xBF\xBD" "b") << "a lone surrogate";
-}
-
 TEST(AnsiFind, CharacterBoundaries)
 {
     struct Case {
