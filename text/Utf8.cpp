@@ -1,5 +1,7 @@
 #include "text/Utf8.h"
 
+#include "text/AnsiText.h"
+
 #include <cstdint>
 
 namespace text {
@@ -30,7 +32,7 @@ std::size_t utf8SequenceLength(std::string_view s, std::size_t pos)
             return 0;
         cp = (cp << 6) | (t & 0x3F);
     }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    if (cp < min || cp > 0x10FFFF || isSurrogate(cp))
         return 0;
     return need + 1;
 }
@@ -68,11 +70,10 @@ std::string toUtf8(std::u16string_view s)
     std::string out;
     for (std::size_t i = 0; i < s.size(); ++i) {
         std::uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00
-            && s[i + 1] <= 0xDFFF) {
+        if (isHighSurrogate(cp) && i + 1 < s.size() && isLowSurrogate(s[i + 1])) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+        } else if (isSurrogate(cp)) {
             cp = 0xFFFD;
         }
         if (cp < 0x80) {

@@ -7,6 +7,7 @@
 
 #include "app/ProfileFile.h"
 #include "text/AnsiText.h"
+#include "text/Utf8.h"
 
 #include <cstdio>
 #include <string>
@@ -14,7 +15,7 @@
 
 namespace {
 
-std::string ansi(std::string_view utf8) { return text::toAnsi(text::utf8ToUtf16(utf8)); }
+std::string ansi(std::string_view utf8) { return text::toAnsi(text::fromUtf8(utf8)); }
 
 int usage()
 {
@@ -35,7 +36,7 @@ int main(int argc, char** argv)
     const std::string section = ansi(argv[3]);
     const std::string key = ansi(argv[4]);
     if (command == "get" && argc == 5) {
-        const std::string value = text::utf16ToUtf8(text::fromAnsi(file.readString(section, key, "")));
+        const std::string value = text::toUtf8(text::fromAnsi(file.readString(section, key, "")));
         std::printf("%s\n", value.c_str());
         return 0;
     }
