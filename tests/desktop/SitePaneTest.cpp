@@ -51,9 +51,10 @@ protected:
     QRect placeMainWindow(QSize size, Qt::Corner corner, int inset)
     {
         const QRect area = form->screen()->availableGeometry();
-        QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); }))
+            << "the window manager framed the window";
         form->resize(size.expandedTo(form->minimumSize()));
-        QTest::qWaitFor([&] { return form->size() == size.expandedTo(form->minimumSize()); });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == size.expandedTo(form->minimumSize()); }));
         const QSize outer = form->frameGeometry().size();
         const QPoint at = corner == Qt::TopLeftCorner
                               ? area.topLeft() + QPoint(inset, inset)
@@ -101,8 +102,8 @@ TEST_F(SitePane, ChosenListsShowTheirFieldColourOnScreen)
         };
         ASSERT_GT(onScreen().width(), 10);
         double share = 0;
-        QTest::qWaitFor([&] { return (share = shareOnScreen(form->screen(), onScreen(), c.colour)) > 0.5; }, 5000);
-        EXPECT_GT(share, 0.5);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (share = shareOnScreen(form->screen(), onScreen(), c.colour)) > 0.5; }, 5000))
+            << "share on screen " << share;
     }
 
     // Choosing another option on the page drops the cue: it no longer shows the report.
@@ -151,8 +152,7 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
             bool ready = false, done = false;
             window->page()->runJavaScript(QStringLiteral("!!document.querySelector('a[href^=javascript]')"),
                                           [&](const QVariant& v) { ready = v.toBool(); done = true; });
-            QTest::qWaitFor([&] { return done; }, 2000);
-            return ready;
+            return QTest::qWaitFor([&] { return done; }, 2000) && ready;
         }, 10000));
         window->page()->runJavaScript(QStringLiteral("document.querySelector('a[href^=javascript]').click()"));
         EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 10000));
