@@ -52,16 +52,11 @@ const ScreenArea& nearestScreen(const WindowPlace& w, const std::vector<ScreenAr
 
 // One extent of a design-sized window: `start` is the frame's edge, `before` and `after` the
 // frame's parts on either side of the client area.
-void shrinkInto(long& start, long& extent, long minimum, int before, int after, long areaStart,
-                long areaExtent)
+long shrunkExtent(long start, long extent, long minimum, int before, int after, long areaStart,
+                  long areaExtent)
 {
-    const long areaEnd = areaStart + areaExtent;
-    const long room = areaEnd - start - before - after;
-    if (extent <= room)
-        return;
-    extent = std::max(room, minimum);
-    if (start + before + extent + after > areaEnd)
-        start = std::max(areaStart, areaEnd - (before + extent + after));
+    const long room = areaStart + areaExtent - start - before - after;
+    return extent <= room ? extent : std::max(room, minimum);
 }
 
 long fitInto(long start, long extent, long areaStart, long areaExtent)
@@ -106,8 +101,8 @@ WindowPlace fitDesignSize(const WindowPlace& place, const std::vector<ScreenArea
     if (screens.empty())
         return w;
     const ScreenArea& s = nearestScreen(w, screens);
-    shrinkInto(w.left, w.width, minimum.width, frame.left, frame.right, s.left, s.width);
-    shrinkInto(w.top, w.height, minimum.height, frame.top, frame.bottom, s.top, s.height);
+    w.width = shrunkExtent(w.left, w.width, minimum.width, frame.left, frame.right, s.left, s.width);
+    w.height = shrunkExtent(w.top, w.height, minimum.height, frame.top, frame.bottom, s.top, s.height);
     return w;
 }
 

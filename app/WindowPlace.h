@@ -65,9 +65,8 @@ FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenAr
 // The size of a window that opens with its design size, made to fit the available area of the
 // screen it opens on (the one holding its top-left corner, else the nearest): a width or height
 // that with `frame` would reach past the area's right or bottom edge is shrunk so that the frame
-// ends there, never below `minimum` (the entry panel stays whole). Only when even the minimum
-// does not fit from `place` does the window move toward the area's top-left corner, as far as
-// needed. A size that fits comes back exactly.
+// ends there, never below `minimum` (the entry panel stays whole). The place stays as it is, also
+// when even the minimum does not fit there. A size that fits comes back exactly.
 WindowPlace fitDesignSize(const WindowPlace& place, const std::vector<ScreenArea>& screens,
                           WindowSize minimum, FrameMargins frame);
 

@@ -102,8 +102,8 @@ TEST(WindowPlace, DesignSizeShrinksToTheScreenItOpensOn)
         {"taller than a laptop screen", first, laptop, frame, {25, 25, 817, 715}},
         {"frame not known yet", first, laptop, {}, {25, 25, 817, 743}},
         {"a panel takes the bottom", first, withPanel, frame, {25, 25, 817, 687}},
-        {"narrower than the entry panel", first, narrow, frame, {0, 25, 817, 547}},
-        {"lower than the minimum", first, low, frame, {25, 12, 817, 200}},
+        {"narrower than the entry panel", first, narrow, frame, {25, 25, 817, 547}},
+        {"lower than the minimum", first, low, frame, {25, 25, 817, 200}},
         {"on a smaller second screen", {1400, 25, 817, 749}, twoSmall, frame, {1400, 25, 817, 547}},
         {"no screen known", first, none, frame, first},
     };
