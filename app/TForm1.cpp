@@ -2,6 +2,7 @@
 
 #include "app/Desktop.h"
 #include "entry/FieldColourStyle.h"
+#include "entry/FocusCue.h"
 #include "entry/UpperCaseValidator.h"
 #include "site/CppWebBrowser.h"
 
@@ -235,6 +236,7 @@ void TForm1::buildPanel()
 
     for (QWidget* field : entryFields())
         setFieldColour(field, entry::FieldColour::Attention);
+    new FocusCue(Panel1, entryFields());
 }
 
 std::vector<QWidget*> TForm1::entryFields() const
@@ -251,6 +253,31 @@ void TForm1::FormCreate()
 }
 
 void TForm1::FormClose() { saveSettings(); }
+
+bool TForm1::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::WindowActivate:
+        if (fitDesignSizeWhenFramed_ && isVisible()) {
+            const QRect frame = frameGeometry();
+            const QRect client = geometry();
+            if (frame != client) {
+                fitDesignSizeWhenFramed_ = false;
+                fitDesignSizeToScreen({client.left() - frame.left(), client.top() - frame.top(),
+                                       frame.right() - client.right(),
+                                       frame.bottom() - client.bottom()});
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
 
 void TForm1::closeEvent(QCloseEvent* event)
 {

@@ -32,6 +32,7 @@ class SystemTransport;
 }
 
 class QComboBox;
+class QFocusEvent;
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -154,6 +155,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool nativeEvent(const QByteArray& eventType, void* message, qintptr* result) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildPanel();
@@ -161,7 +163,11 @@ private:
     void loadSettings();
     void saveSettings();
     app::WindowPlace windowPlaceToSave() const;
+    // Shrinks a design-sized window that reaches past its screen's free area with `frame`.
+    void fitDesignSizeToScreen(app::FrameMargins frame);
     void wireEntryPanel();
+    // Selects a text field's whole text as the focus enters it (entry/).
+    void entryFieldFocus(QWidget* field, const QFocusEvent& event);
     void wireSitePane();
     // The entry values and colours as the page rewriting reads them.
     site::EntrySnapshot entrySnapshot() const;
@@ -176,11 +182,16 @@ private:
     TForm2* form2_ = nullptr;
     bool closed_ = false;
     QString siteBase_;
+    // The entry field that held the focus when the window last lost the keyboard, until the
+    // focus comes back into a field; never dereferenced.
+    const QWidget* fieldLeftWithWindow_ = nullptr;
     // The window place as the settings file gave it and as it was put on the screen: while the
     // operator leaves the window there, the save writes the stored values back unchanged.
     app::WindowPlace storedPlace_;
     app::WindowPlace appliedPlace_;
     bool storedPlaceKept_ = false;
+    // The design size is fitted again once the window system's frame is known.
+    bool fitDesignSizeWhenFramed_ = false;
     LoggerTransportFactory loggerTransportFactory_;
     logger::LoggerLink* loggerLink_ = nullptr; // a child, made at first use
     QString winePrefix_;

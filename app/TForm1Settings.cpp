@@ -109,6 +109,8 @@ void TForm1::loadSettings()
     const app::ProfileDocument ini = app::ProfileFile(settingsFile()).load();
 
     storedPlaceKept_ = false;
+    appliedPlace_ = {x(), y(), width(), height()};
+    bool designSize = true;
     if (!desktop_.shiftAndCtrlHeld()) {
         // Width and Height are the client area (the design size when missing), Left and Top the
         // frame's corner; a place that cannot show the window is moved into view.
@@ -120,9 +122,16 @@ void TForm1::loadSettings()
             storedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, {width(), height()});
         appliedPlace_ = fitted.place;
         storedPlaceKept_ = fitted.storedUsable;
-        move(int(appliedPlace_.left), int(appliedPlace_.top));
-        resize(int(appliedPlace_.width), int(appliedPlace_.height));
+        designSize = fitted.designSize || (ini.readString(kWindow, "Height", "").empty() &&
+                                           ini.readString(kWindow, "Width", "").empty());
     }
+    // A design size that the screen cannot hold is shrunk now, and again once the window
+    // system has put its frame around the window.
+    fitDesignSizeWhenFramed_ = designSize;
+    if (designSize)
+        fitDesignSizeToScreen({});
+    move(int(appliedPlace_.left), int(appliedPlace_.top));
+    resize(int(appliedPlace_.width), int(appliedPlace_.height));
 
     loadHistory(combo_CALL, ini.readString(kLog, "Call", ""));
     loadHistory(combo_Freq, ini.readString(kLog, "Freq", ""));
@@ -154,6 +163,19 @@ void TForm1::loadSettings()
     setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
     // Likewise the logger's Wine prefix (WINEPREFIX in the environment wins over it).
     setWinePrefix(qStringOfAnsi(ini.readString(kLink, "WinePrefix", "")));
+}
+
+void TForm1::fitDesignSizeToScreen(app::FrameMargins frame)
+{
+    const app::WindowPlace fitted = app::fitDesignSize(
+        appliedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, frame);
+    if (fitted == appliedPlace_)
+        return;
+    // What is shown now is what the close stores.
+    appliedPlace_ = fitted;
+    storedPlaceKept_ = false;
+    move(int(appliedPlace_.left), int(appliedPlace_.top));
+    resize(int(appliedPlace_.width), int(appliedPlace_.height));
 }
 
 app::WindowPlace TForm1::windowPlaceToSave() const

@@ -41,6 +41,24 @@ long long distanceTo(const WindowPlace& w, const ScreenArea& s)
     return dx * dx + dy * dy;
 }
 
+const ScreenArea& nearestScreen(const WindowPlace& w, const std::vector<ScreenArea>& screens)
+{
+    const ScreenArea* nearest = &screens.front();
+    for (const ScreenArea& s : screens)
+        if (distanceTo(w, s) < distanceTo(w, *nearest))
+            nearest = &s;
+    return *nearest;
+}
+
+// One extent of a design-sized window: `start` is the frame's edge, `before` and `after` the
+// frame's parts on either side of the client area.
+long shrunkExtent(long start, long extent, long minimum, int before, int after, long areaStart,
+                  long areaExtent)
+{
+    const long room = areaStart + areaExtent - start - before - after;
+    return extent <= room ? extent : std::max(room, minimum);
+}
+
 long fitInto(long start, long extent, long areaStart, long areaExtent)
 {
     if (extent >= areaExtent)
@@ -61,6 +79,8 @@ FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenAr
     WindowPlace& w = fitted.place;
     w.width = fitExtent(stored.width, minimum.width, design.width);
     w.height = fitExtent(stored.height, minimum.height, design.height);
+    fitted.designSize = stored.width <= 0 || stored.width > kLimit || stored.height <= 0 ||
+                        stored.height > kLimit;
     w.left = std::clamp(stored.left, -kLimit, kLimit);
     w.top = std::clamp(stored.top, -kLimit, kLimit);
     if (screens.empty())
@@ -68,13 +88,22 @@ FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenAr
     if (std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) { return inView(w, s); }))
         return fitted;
 
-    const ScreenArea* nearest = &screens.front();
-    for (const ScreenArea& s : screens)
-        if (distanceTo(w, s) < distanceTo(w, *nearest))
-            nearest = &s;
-    w.left = fitInto(w.left, w.width, nearest->left, nearest->width);
-    w.top = fitInto(w.top, w.height, nearest->top, nearest->height);
+    const ScreenArea& nearest = nearestScreen(w, screens);
+    w.left = fitInto(w.left, w.width, nearest.left, nearest.width);
+    w.top = fitInto(w.top, w.height, nearest.top, nearest.height);
     return fitted;
+}
+
+WindowPlace fitDesignSize(const WindowPlace& place, const std::vector<ScreenArea>& screens,
+                          WindowSize minimum, FrameMargins frame)
+{
+    WindowPlace w = place;
+    if (screens.empty())
+        return w;
+    const ScreenArea& s = nearestScreen(w, screens);
+    w.width = shrunkExtent(w.left, w.width, minimum.width, frame.left, frame.right, s.left, s.width);
+    w.height = shrunkExtent(w.top, w.height, minimum.height, frame.top, frame.bottom, s.top, s.height);
+    return w;
 }
 
 } // namespace app

@@ -30,6 +30,14 @@ struct WindowSize {
     int height = 0;
 };
 
+// What the window system adds around the client area (title bar, borders), in the same pixels.
+struct FrameMargins {
+    int left = 0;
+    int top = 0;
+    int right = 0;
+    int bottom = 0;
+};
+
 struct FittedPlace {
     // Where the window goes on these screens.
     WindowPlace place;
@@ -38,6 +46,9 @@ struct FittedPlace {
     // and size within the range any window system takes. A place that only lies off the
     // screens present now (a monitor unplugged, another scale factor) is still usable.
     bool storedUsable = false;
+    // Whether the width or the height is the design value because none usable was stored (a
+    // first start): such a size is then fitted to the screen by fitDesignSize.
+    bool designSize = false;
 };
 
 // Fits `stored` to `screens` (available areas, the primary one first):
@@ -50,5 +61,13 @@ struct FittedPlace {
 // A stored place that is already in view on a present screen comes back exactly.
 FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenArea>& screens,
                            WindowSize minimum, WindowSize design);
+
+// The size of a window that opens with its design size, made to fit the available area of the
+// screen it opens on (the one holding its top-left corner, else the nearest): a width or height
+// that with `frame` would reach past the area's right or bottom edge is shrunk so that the frame
+// ends there, never below `minimum` (the entry panel stays whole). The place stays as it is, also
+// when even the minimum does not fit there. A size that fits comes back exactly.
+WindowPlace fitDesignSize(const WindowPlace& place, const std::vector<ScreenArea>& screens,
+                          WindowSize minimum, FrameMargins frame);
 
 } // namespace app

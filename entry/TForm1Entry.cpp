@@ -10,15 +10,35 @@
 #include "text/AnsiText.h"
 
 #include <QComboBox>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+
+#include <algorithm>
 
 using entry::FieldColour;
 
 namespace {
 
 constexpr char16_t kEnter = 13;
+
+// Whether the field's text is selected as the focus comes in, so that typing replaces the last
+// report: yes when the focus moves in by Enter, a rule, Tab or Shift+Tab, or an applied contact;
+// no for a click (the caret goes where clicked) or the close of the field's own drop-down; on
+// the window's return to the front only when the focus is now in another field than it left.
+bool selectsOnFocusIn(Qt::FocusReason reason, bool backWhereItLeft)
+{
+    switch (reason) {
+    case Qt::MouseFocusReason:
+    case Qt::PopupFocusReason:
+        return false;
+    case Qt::ActiveWindowFocusReason:
+        return !backWhereItLeft;
+    default:
+        return true;
+    }
+}
 
 } // namespace
 
@@ -46,8 +66,31 @@ void TForm1::wireEntryPanel()
     connect(Button4, &QPushButton::clicked, this, [this] { Button4Click(Button4); });
 }
 
+void TForm1::entryFieldFocus(QWidget* field, const QFocusEvent& event)
+{
+    if (event.type() == QEvent::FocusOut) {
+        fieldLeftWithWindow_ = event.reason() == Qt::ActiveWindowFocusReason ? field : nullptr;
+        return;
+    }
+    const bool back = field == fieldLeftWithWindow_;
+    fieldLeftWithWindow_ = nullptr;
+    if (!selectsOnFocusIn(event.reason(), back))
+        return;
+    // Before the field's own handler: a line edit keeps a selection it finds at focus-in.
+    if (auto* combo = qobject_cast<QComboBox*>(field); combo && combo->lineEdit())
+        combo->lineEdit()->selectAll();
+    else if (auto* edit = qobject_cast<QLineEdit*>(field))
+        edit->selectAll();
+}
+
 bool TForm1::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        const std::vector<QWidget*> fields = entryFields();
+        if (auto it = std::find(fields.begin(), fields.end(), watched); it != fields.end())
+            entryFieldFocus(*it, *static_cast<QFocusEvent*>(event));
+        return QMainWindow::eventFilter(watched, event);
+    }
     if (event->type() != QEvent::KeyPress)
         return QMainWindow::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);

@@ -52,3 +52,62 @@ TEST(WindowPlace, StoredPlaceFitsThePresentScreens)
         EXPECT_EQ(got.storedUsable, c.usable) << c.name;
     }
 }
+
+TEST(WindowPlace, OnlyASizeThatWasNotStoredIsTheDesignSize)
+{
+    const std::vector<app::ScreenArea> one{{0, 0, 1280, 1024}};
+    struct Case {
+        const char* name;
+        app::WindowPlace stored;
+        bool designSize;
+    } cases[] = {
+        {"stored design size", {25, 25, 817, 749}, false},
+        {"stored small size", {25, 25, 300, 100}, false},
+        {"no width", {25, 25, 0, 749}, true},
+        {"no height", {25, 25, 817, 0}, true},
+        {"negative", {25, 25, -817, -749}, true},
+        {"beyond any window system", {25, 25, 817, 100000}, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::fitWindowPlace(c.stored, one, {817, 200}, {817, 749}).designSize,
+                  c.designSize)
+            << c.name;
+}
+
+TEST(WindowPlace, DesignSizeShrinksToTheScreenItOpensOn)
+{
+    using app::ScreenArea;
+    using app::WindowPlace;
+    const std::vector<ScreenArea> large{{0, 0, 1280, 1024}};
+    const std::vector<ScreenArea> laptop{{0, 0, 1366, 768}};
+    const std::vector<ScreenArea> withPanel{{0, 0, 1366, 740}}; // a panel along the bottom
+    const std::vector<ScreenArea> narrow{{0, 0, 800, 600}};
+    const std::vector<ScreenArea> low{{0, 0, 1024, 240}};
+    const std::vector<ScreenArea> twoSmall{{0, 0, 1366, 768}, {1366, 0, 1024, 600}};
+    const std::vector<ScreenArea> justTallEnough{{0, 0, 1366, 802}}; // 25 + 24 + 749 + 4
+    const std::vector<ScreenArea> onePixelShort{{0, 0, 1366, 801}};
+    const std::vector<ScreenArea> none;
+    const app::FrameMargins frame{4, 24, 4, 4};
+    const WindowPlace first{25, 25, 817, 749};
+    struct Case {
+        const char* name;
+        WindowPlace place;
+        const std::vector<ScreenArea>& screens;
+        app::FrameMargins frame;
+        WindowPlace expected;
+    } cases[] = {
+        {"fits a large screen", first, large, frame, first},
+        {"exactly fits", first, justTallEnough, frame, first},
+        {"one pixel too low", first, onePixelShort, frame, {25, 25, 817, 748}},
+        {"taller than a laptop screen", first, laptop, frame, {25, 25, 817, 715}},
+        {"frame not known yet", first, laptop, {}, {25, 25, 817, 743}},
+        {"a panel takes the bottom", first, withPanel, frame, {25, 25, 817, 687}},
+        {"narrower than the entry panel", first, narrow, frame, {25, 25, 817, 547}},
+        {"lower than the minimum", first, low, frame, {25, 25, 817, 200}},
+        {"on a smaller second screen", {1400, 25, 817, 749}, twoSmall, frame, {1400, 25, 817, 547}},
+        {"no screen known", first, none, frame, first},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::fitDesignSize(c.place, c.screens, {817, 200}, c.frame), c.expected)
+            << c.name;
+}

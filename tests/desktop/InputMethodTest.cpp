@@ -150,6 +150,9 @@ TEST_F(InputMethod, UpperCasingLeavesTheCompositionWhole)
     // Composing behind them: the kana stay kana while composed, the committed text is not
     // touched meanwhile, and the conversion lands behind the upper-cased letters.
     FieldWatch* watch = focusWithKana(form->combo_QTH);
+    // The focus coming in selected the letters; End puts the caret behind them.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->combo_QTH->lineEdit()->hasSelectedText(); }, kPatienceMs));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                          QStringLiteral("toukyou")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("とうきょう"); }, kPatienceMs))

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 
+#include <functional>
+
 using EntryPanel = FormFixture;
 
 TEST_F(EntryPanel, EnterChainConfirmsEachFieldAndReadiesThePostingButton)
@@ -281,4 +283,103 @@ TEST_F(EntryPanel, UpperCaseLeavesTextBeingComposedAlone)
     commit.setCommitString(QStringLiteral("tokyo東京"));
     QApplication::sendEvent(form->combo_QTH, &commit);
     EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("TOKYO東京"));
+}
+
+TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
+{
+    // The last report is still in the fields.
+    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    form->combo_Freq->setEditText(QStringLiteral("14025.3"));
+    form->combo_OperationMode->setCurrentIndex(6);
+    form->combo_MODE->setCurrentIndex(1);
+    form->combo_QTH->setEditText(QStringLiteral("TOKYO"));
+    form->combo_Comments->setEditText(QStringLiteral("FB"));
+    form->edt_Password->setText(QStringLiteral("pa55word"));
+    QWidget elsewhere;
+    const auto lineEditOf = [](QWidget* field) {
+        auto* combo = qobject_cast<QComboBox*>(field);
+        return combo ? combo->lineEdit() : static_cast<QLineEdit*>(field);
+    };
+    const auto rule = [&](QWidget* from) {
+        return [this, from] {
+            focus(from);
+            enter(from);
+        };
+    };
+    const auto key = [&](QWidget* from, Qt::Key k) {
+        return [this, from, k] {
+            focus(from);
+            QTest::keyClick(from, k);
+        };
+    };
+    struct Case {
+        const char* name;
+        QWidget* field;
+        std::function<void()> moveIn;
+        bool selected;
+    } cases[] = {
+        {"Enter in the call sign", form->combo_Freq, rule(form->combo_CALL), true},
+        {"Enter in the mode list", form->combo_QTH, rule(form->combo_MODE), true},
+        {"Enter in the QTH", form->combo_Comments, rule(form->combo_QTH), true},
+        {"Enter in the comment", form->edt_Password, rule(form->combo_Comments), true},
+        {"a rule called as an applied contact calls it",
+         form->combo_Freq,
+         [this] {
+             focus(form->Button3);
+             QChar enterKey(13);
+             form->combo_CALLKeyPress(form->combo_CALL, enterKey);
+         },
+         true},
+        {"Tab", form->combo_QTH, key(form->combo_MODE, Qt::Key_Tab), true},
+        {"Shift+Tab", form->combo_Comments, key(form->edt_Password, Qt::Key_Backtab), true},
+        {"Shift+Tab into the call sign", form->combo_CALL, key(form->combo_Freq, Qt::Key_Backtab), true},
+        {"a click",
+         form->combo_QTH,
+         [&] {
+             focus(form->Button3);
+             QLineEdit* edit = form->combo_QTH->lineEdit();
+             QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
+         },
+         false},
+        {"the window back in front with the focus where it was",
+         form->combo_QTH,
+         [&] {
+             focus(form->combo_QTH);
+             lineEditOf(form->combo_QTH)->deselect();
+             elsewhere.show();
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             form->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+         },
+         false},
+        {"the window back in front with the focus moved meanwhile",
+         form->combo_Comments,
+         [&] {
+             focus(form->combo_QTH);
+             elsewhere.show();
+             elsewhere.activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+             form->combo_Comments->setFocus();
+             form->activateWindow();
+             ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        QLineEdit* edit = lineEditOf(c.field);
+        edit->deselect();
+        edit->end(false);
+        const QString text = edit->text();
+        c.moveIn();
+        ASSERT_TRUE(focused(c.field)) << c.name;
+        EXPECT_EQ(edit->selectedText(), c.selected ? text : QString()) << c.name;
+        elsewhere.hide();
+    }
+
+    // Typing then replaces the old value.
+    focus(form->combo_CALL);
+    enter(form->combo_CALL);
+    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
+    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
 }
