@@ -13,10 +13,11 @@
 //   bench_wine_exchange first-press [--delay-ms=N]
 //       the helper prepared in the background from the start, one press N ms later: how long
 //       the press takes and when the helper was ready
-//   bench_wine_exchange stall [--runs=N] [--rows=N]
+//   bench_wine_exchange stall [--runs=N] [--rows=N] [--idle-ms=N]
 //       presses as the main window makes them (LoggerLink over one running helper), with a
 //       timer ticking every millisecond: the longest time the event loop did not run from the
-//       press until the rows were in, and how long that took; it must get N rows
+//       press until the rows were in, and how long that took; it must get N rows. First the
+//       same for N ms of an idle loop, which is what the machine itself costs.
 //
 // The helper is the one WineTransport::defaultOptions() names (MARLWICK_WINE_HELPER first).
 // Prints one line "<what> key=value ..." per figure; exit code 1 when a logger does not
@@ -255,8 +256,15 @@ int benchFirstPress(long delayMs)
 // The event loop while presses run: a timer ticks every millisecond, and the longest gap
 // between two ticks from a press until its rows are in is the longest the window would not
 // have painted or taken a key.
-int benchStall(long runs, long rows)
+int benchStall(long runs, long rows, long idleMs)
 {
+    {
+        logger::WineTransport probe;
+        if (loggerWindows(probe, 1).empty()) {
+            std::fprintf(stderr, "no logger window (is the helper there? MARLWICK_WINE_HELPER)\n");
+            return 1;
+        }
+    }
     logger::LoggerLink link([] { return std::make_unique<logger::WineTransport>(); }, nullptr);
     link.prepare();
     QEventLoop loop;
@@ -276,6 +284,16 @@ int benchStall(long runs, long rows)
         lastTick = now;
     });
     ticker.start();
+
+    // The same loop with nothing to do, for comparison: what the machine itself costs.
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    measuring = true;
+    longestGap = 0;
+    QTimer::singleShot(int(idleMs), &loop, &QEventLoop::quit);
+    loop.exec();
+    measuring = false;
+    std::printf("stall_idle longest_gap_ms=%.2f idle_ms=%ld\n", double(longestGap) / 1e6, idleMs);
 
     std::vector<double> gaps, totals;
     for (long run = 0; run < runs; ++run) {
@@ -338,10 +356,11 @@ int main(int argc, char** argv)
     if (what == QLatin1String("first-press"))
         return benchFirstPress(option(argc, argv, "delay-ms", 0));
     if (stall)
-        return benchStall(option(argc, argv, "runs", 2), option(argc, argv, "rows", 12));
+        return benchStall(option(argc, argv, "runs", 2), option(argc, argv, "rows", 12),
+                          option(argc, argv, "idle-ms", 30000));
     std::fprintf(stderr, "usage: bench_wine_exchange request [--requests=N] [--warmup=N]\n"
                          "       bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]\n"
                          "       bench_wine_exchange first-press [--delay-ms=N]\n"
-                         "       bench_wine_exchange stall [--runs=N] [--rows=N]\n");
+                         "       bench_wine_exchange stall [--runs=N] [--rows=N] [--idle-ms=N]\n");
     return 2;
 }

@@ -63,10 +63,11 @@ class Bench:
         self.args = args
         self.sims = []
 
-    def check(self):
-        missing = [str(p) for p in (self.linux_bench, self.win32bin / "marlwick-wine-helper.exe",
-                                    self.win32bin / "marlwick-simlogger.exe",
-                                    self.win32bin / "bench_direct_request.exe") if not p.exists()]
+    def check(self, direct=True):
+        needed = [self.linux_bench, self.win32bin / "marlwick-wine-helper.exe", self.win32bin / "marlwick-simlogger.exe"]
+        if direct:
+            needed.append(self.win32bin / "bench_direct_request.exe")
+        missing = [str(p) for p in needed if not p.exists()]
         if missing:
             sys.exit("missing (build the Linux tree and scripts/build-win32 first):\n  " + "\n  ".join(missing))
 
@@ -175,6 +176,8 @@ def stall(bench, args, temp):
         print(f"  longest without the event loop {run['longest_gap_ms']:8.2f} ms"
               f"   rows in after {run['exchange_ms'] / 1000:6.1f} s ({int(run['rows'])} rows)")
     print(f"  worst of all presses           {figures['stall_longest_gap']['max_ms']:8.2f} ms   (goal: 50 ms or less)")
+    idle = figures['stall_idle']
+    print(f"  the same loop idle for {idle['idle_ms'] / 1000:.0f} s    {idle['longest_gap_ms']:8.2f} ms   (the machine's own share)")
 
 
 def median(values):
@@ -201,11 +204,11 @@ def main():
     parser.add_argument("--stall", action="store_true",
                         help="only the event loop's longest stop during presses with a slow logger")
     parser.add_argument("--delay-ms", type=int, default=2500, help="the slow logger's time per request")
-    parser.add_argument("--stall-runs", type=int, default=2)
+    parser.add_argument("--stall-runs", type=int, default=3)
     args = parser.parse_args()
 
     bench = Bench(args)
-    bench.check()
+    bench.check(direct=not args.stall)
     bench.start_wine()
     if args.stall:
         with tempfile.TemporaryDirectory() as temp:
