@@ -13,6 +13,11 @@
 //   bench_wine_exchange first-press [--delay-ms=N]
 //       the helper prepared in the background from the start, one press N ms later: how long
 //       the press takes and when the helper was ready
+//   bench_wine_exchange stall [--runs=N] [--rows=N] [--idle-ms=N]
+//       presses as the main window makes them (LoggerLink over one running helper), with a
+//       timer ticking every millisecond: the longest time the event loop did not run from the
+//       press until the rows were in, and how long that took; it must get N rows. First the
+//       same for N ms of an idle loop, which is what the machine itself costs.
 //
 // The helper is the one WineTransport::defaultOptions() names (MARLWICK_WINE_HELPER first).
 // Prints one line "<what> key=value ..." per figure; exit code 1 when a logger does not
@@ -20,8 +25,10 @@
 
 #include "bench/BenchSupport.h"
 #include "logger/Exchange.h"
+#include "logger/LoggerLink.h"
 #include "logger/WineTransport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -30,6 +37,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -245,11 +253,99 @@ int benchFirstPress(long delayMs)
     return 0;
 }
 
+// The event loop while presses run: a timer ticks every millisecond, and the longest gap
+// between two ticks from a press until its rows are in is the longest the window would not
+// have painted or taken a key.
+int benchStall(long runs, long rows, long idleMs)
+{
+    {
+        logger::WineTransport probe;
+        if (loggerWindows(probe, 1).empty()) {
+            std::fprintf(stderr, "no logger window (is the helper there? MARLWICK_WINE_HELPER)\n");
+            return 1;
+        }
+    }
+    logger::LoggerLink link([] { return std::make_unique<logger::WineTransport>(); }, nullptr);
+    link.prepare();
+    QEventLoop loop;
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastTick = 0;
+    qint64 longestGap = 0;
+    bool measuring = false;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, &ticker, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        if (measuring)
+            longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    ticker.start();
+
+    // The same loop with nothing to do, for comparison: what the machine itself costs.
+    QTimer::singleShot(200, &loop, &QEventLoop::quit);
+    loop.exec();
+    measuring = true;
+    longestGap = 0;
+    QTimer::singleShot(int(idleMs), &loop, &QEventLoop::quit);
+    loop.exec();
+    measuring = false;
+    std::printf("stall_idle longest_gap_ms=%.2f idle_ms=%ld\n", double(longestGap) / 1e6, idleMs);
+
+    std::vector<double> gaps, totals;
+    for (long run = 0; run < runs; ++run) {
+        // A moment of ticks first, so that the press lands in a running loop.
+        QTimer::singleShot(200, &loop, &QEventLoop::quit);
+        loop.exec();
+        std::size_t got = 0;
+        bool found = false, done = false;
+        longestGap = 0;
+        qint64 pressed = 0;
+        QTimer::singleShot(0, &loop, [&] {
+            measuring = true;
+            lastTick = pressed = clock.nsecsElapsed();
+            link.exchange(
+                std::string(logger::defaultOldVersionList), [] {},
+                [&](const logger::ExchangeResult& result) {
+                    got = result.rows.size();
+                    found = result.found;
+                    done = true;
+                    measuring = false;
+                    // The press's own last stretch counts too.
+                    longestGap = std::max(longestGap, clock.nsecsElapsed() - lastTick);
+                    loop.quit();
+                });
+        });
+        loop.exec();
+        const double total = double(clock.nsecsElapsed() - pressed) / 1e6;
+        if (!done || !found || got != std::size_t(rows)) {
+            std::fprintf(stderr, "the exchange gave %zu rows, not %ld (found: %d)\n", got, rows, int(found));
+            return 1;
+        }
+        gaps.push_back(double(longestGap) / 1e6);
+        totals.push_back(total);
+        std::printf("stall_run longest_gap_ms=%.2f exchange_ms=%.0f rows=%zu\n", gaps.back(), total, got);
+        std::fflush(stdout);
+    }
+    printSpread("stall_longest_gap", "ms", spreadOf(gaps), gaps.size());
+    printSpread("stall_exchange", "ms", spreadOf(totals), totals.size());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const bool stall = argc > 1 && std::string(argv[1]) == "stall";
+    // The link's busy cursor needs the widgets' application; no screen is needed.
+    if (stall && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> application =
+        stall ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication& app = *application;
     QStringList arguments = app.arguments();
     QString what = arguments.size() > 1 ? arguments[1] : QString();
     if (what == QLatin1String("request"))
@@ -259,8 +355,12 @@ int main(int argc, char** argv)
                              option(argc, argv, "cold", 5));
     if (what == QLatin1String("first-press"))
         return benchFirstPress(option(argc, argv, "delay-ms", 0));
+    if (stall)
+        return benchStall(option(argc, argv, "runs", 2), option(argc, argv, "rows", 12),
+                          option(argc, argv, "idle-ms", 30000));
     std::fprintf(stderr, "usage: bench_wine_exchange request [--requests=N] [--warmup=N]\n"
                          "       bench_wine_exchange exchange [--runs=N] [--loggers=N] [--cold=N]\n"
-                         "       bench_wine_exchange first-press [--delay-ms=N]\n");
+                         "       bench_wine_exchange first-press [--delay-ms=N]\n"
+                         "       bench_wine_exchange stall [--runs=N] [--rows=N] [--idle-ms=N]\n");
     return 2;
 }

@@ -5,7 +5,9 @@ One count request through the helper (bench_wine_exchange, Linux, WineTransport)
 same request made inside Wine directly (bench_direct_request.exe, Win32Transport), medians
 after a warm-up and their ratio; then the whole exchange with one logger and with ten, both
 ways, and where the helper's time goes call by call. With --first-press: the first press
-after the program starts, in a new Wine prefix and in a prepared one.
+after the program starts, in a new Wine prefix and in a prepared one. With --stall: the
+longest time the event loop does not run while a press's exchange runs, with one logger window
+that takes 2.5 s per request (--delay-ms).
 
 Needs the Linux build (bench_wine_exchange) and the Windows build (scripts/build-win32: the
 helper, the simulated logger and bench_direct_request.exe in win32bin/). The loggers run in
@@ -61,10 +63,11 @@ class Bench:
         self.args = args
         self.sims = []
 
-    def check(self):
-        missing = [str(p) for p in (self.linux_bench, self.win32bin / "marlwick-wine-helper.exe",
-                                    self.win32bin / "marlwick-simlogger.exe",
-                                    self.win32bin / "bench_direct_request.exe") if not p.exists()]
+    def check(self, direct=True):
+        needed = [self.linux_bench, self.win32bin / "marlwick-wine-helper.exe", self.win32bin / "marlwick-simlogger.exe"]
+        if direct:
+            needed.append(self.win32bin / "bench_direct_request.exe")
+        missing = [str(p) for p in needed if not p.exists()]
         if missing:
             sys.exit("missing (build the Linux tree and scripts/build-win32 first):\n  " + "\n  ".join(missing))
 
@@ -85,11 +88,13 @@ class Bench:
                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
         self.wine(["cmd", "/c", "exit"])
 
-    def start_sim(self, log, windows):
+    def start_sim(self, log, windows, delay_ms=0):
         arguments = [str(self.win32bin / "marlwick-simlogger.exe"), "--log=" + windows_path(log),
                      "--input=12", "--select=3"]
         if windows > 1:
             arguments.append(f"--windows={windows}")
+        if delay_ms:
+            arguments.append(f"--delay={delay_ms}")
         self.sims.append(subprocess.Popen(["wine"] + arguments, env=self.env, stdin=subprocess.DEVNULL,
                                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
 
@@ -148,6 +153,33 @@ def first_press(bench, args, temp):
               f"{figures['ready_ms'] / 1000:13.2f} s")
 
 
+def stall(bench, args, temp):
+    """Presses as the main window makes them, one logger window slow to answer: the longest
+    stretch without the event loop from each press until its rows are in."""
+    log = pathlib.Path(temp) / "log.txt"
+    log.write_bytes(sample_log(12))
+    try:
+        bench.start_sim(log, 1, args.delay_ms)
+        output = subprocess.run([str(bench.linux_bench), "stall", f"--runs={args.stall_runs}", "--rows=12"],
+                                env=bench.env, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                timeout=TIMEOUT)
+    finally:
+        bench.stop_sims()
+    if output.returncode != 0:
+        sys.exit(f"bench_wine_exchange stall failed ({output.returncode}):\n{output.stdout}{output.stderr}")
+    runs = [l for l in output.stdout.splitlines() if l.startswith("stall_run ")]
+    figures = parse_figures(output.stdout)
+    print(f"One logger window taking {args.delay_ms / 1000:.1f} s per request, {len(runs)} presses "
+          "(the first also waits for the helper to start):")
+    for line in runs:
+        run = {k: float(v) for k, v in re.findall(r"(\w+)=([-\d.]+)", line)}
+        print(f"  longest without the event loop {run['longest_gap_ms']:8.2f} ms"
+              f"   rows in after {run['exchange_ms'] / 1000:6.1f} s ({int(run['rows'])} rows)")
+    print(f"  worst of all presses           {figures['stall_longest_gap']['max_ms']:8.2f} ms   (goal: 50 ms or less)")
+    idle = figures['stall_idle']
+    print(f"  the same loop idle for {idle['idle_ms'] / 1000:.0f} s    {idle['longest_gap_ms']:8.2f} ms   (the machine's own share)")
+
+
 def median(values):
     values = sorted(values)
     middle = len(values) // 2
@@ -169,11 +201,19 @@ def main():
                         help="only the first press after start, with a new and a prepared prefix")
     parser.add_argument("--pause-ms", type=int, default=3000,
                         help="how long after start the operator presses, besides at once")
+    parser.add_argument("--stall", action="store_true",
+                        help="only the event loop's longest stop during presses with a slow logger")
+    parser.add_argument("--delay-ms", type=int, default=2500, help="the slow logger's time per request")
+    parser.add_argument("--stall-runs", type=int, default=3)
     args = parser.parse_args()
 
     bench = Bench(args)
-    bench.check()
+    bench.check(direct=not args.stall)
     bench.start_wine()
+    if args.stall:
+        with tempfile.TemporaryDirectory() as temp:
+            stall(bench, args, temp)
+        return 0
     if args.first_press:
         with tempfile.TemporaryDirectory() as temp:
             first_press(bench, args, temp)

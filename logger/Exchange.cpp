@@ -60,17 +60,27 @@ ReferenceRow rowFrom(std::size_t windowNumber, std::string_view captionText,
     return row;
 }
 
-// Sends one request; the answer's lines when it was answered.
-bool ask(LoggerTransport& transport, std::uint64_t window, std::uint32_t code,
-         const std::string& data, std::vector<std::string>& lines)
+// The answer's lines when the request was answered.
+bool answerOf(const CopyDataResult& result, std::vector<std::string>& lines)
 {
-    CopyDataResult result = transport.sendCopyData(window, code, data);
     if (result.result <= 0)
         return false;
     // The transport hands over the reply buffer; the receiver's rule again keeps any
     // transport honest about the size limit and the C-string end.
     lines = answerLines(acceptReply(result.reply.data(), result.reply.size()));
     return true;
+}
+
+const std::string& inputCaption()
+{
+    static const std::string caption = text::toAnsi(u"入力");
+    return caption;
+}
+
+const std::string& selectionCaption()
+{
+    static const std::string caption = text::toAnsi(u"選択");
+    return caption;
 }
 
 } // namespace
@@ -103,56 +113,117 @@ std::vector<std::string> answerLines(std::string_view answer)
     return lines;
 }
 
+ExchangeSteps::ExchangeSteps(std::string_view oldVersionList) : oldVersionList_(oldVersionList) {}
+
+bool ExchangeSteps::visit(const TopLevelWindow& window)
+{
+    if (searched_ || window.className != loggerWindowClass)
+        return !searched_;
+    if (result_.windows.size() == maxLoggerWindows)
+        return false; // a further window stops the search and is left out
+    result_.windows.push_back({window.handle, window.title, false});
+    return true;
+}
+
+void ExchangeSteps::searchDone()
+{
+    if (searched_)
+        return;
+    searched_ = true;
+    result_.found = !result_.windows.empty();
+    const std::vector<std::string> entries = oldVersionEntries(oldVersionList_);
+    for (LoggerWindow& window : result_.windows)
+        window.oldVersion = isOldVersion(window.title, entries);
+    prepareRequest();
+}
+
+const ExchangeRequest* ExchangeSteps::next() const
+{
+    return searched_ && window_ < result_.windows.size() ? &request_ : nullptr;
+}
+
+void ExchangeSteps::prepareRequest()
+{
+    if (window_ >= result_.windows.size())
+        return;
+    request_.window = result_.windows[window_].handle;
+    request_.data.clear();
+    switch (step_) {
+    case 0:
+        request_.code = inputRequestCode;
+        break;
+    case 1:
+        request_.code = selectionRequestCode;
+        break;
+    case 2:
+        request_.code = countRequestCode;
+        break;
+    default:
+        // Ten requests whatever the count, so also numbers of 0 and below.
+        request_.code = recordRequestCode;
+        request_.data = std::to_string(newest_ - std::int64_t(step_ - 3));
+        break;
+    }
+}
+
+const ReferenceRow* ExchangeSteps::answered(const CopyDataResult& result)
+{
+    if (!next())
+        return nullptr;
+    const std::size_t windowNumber = window_ + 1;
+    const std::size_t recordFirstLine = result_.windows[window_].oldVersion ? 0 : 1;
+    std::vector<std::string> lines;
+    const bool answered = answerOf(result, lines);
+    const std::size_t rows = result_.rows.size();
+    switch (step_) {
+    case 0:
+        // The input window's answer carries Call on line 1 even in old versions.
+        if (answered && !lineAt(lines, 1).empty())
+            result_.rows.push_back(rowFrom(windowNumber, inputCaption(), lines, 1));
+        break;
+    case 1:
+        if (answered && !lineAt(lines, recordFirstLine).empty())
+            result_.rows.push_back(rowFrom(windowNumber, selectionCaption(), lines, recordFirstLine));
+        break;
+    case 2:
+        newest_ = answered ? newestRecordNumber(lines) : 0;
+        break;
+    default:
+        if (answered)
+            result_.rows.push_back(rowFrom(windowNumber, request_.data, lines, recordFirstLine));
+        break;
+    }
+    if (++step_ == requestsPerWindow) {
+        step_ = 0;
+        newest_ = 0;
+        ++window_;
+    }
+    prepareRequest();
+    return result_.rows.size() > rows ? &result_.rows.back() : nullptr;
+}
+
 ExchangeResult runExchange(LoggerTransport& transport, std::string_view oldVersionList)
 {
-    ExchangeResult result;
-    if (transport.exchangeWhole(oldVersionList, result))
-        return result;
-    transport.enumerateWindows([&](const TopLevelWindow& window) {
-        if (window.className != loggerWindowClass)
-            return true;
-        if (result.windows.size() == maxLoggerWindows)
-            return false; // a further window stops the search and is left out
-        result.windows.push_back({window.handle, window.title, false});
-        return true;
-    });
-    result.found = !result.windows.empty();
-    if (!result.found)
-        return result;
+    ExchangeResult whole;
+    if (transport.exchangeWhole(oldVersionList, whole))
+        return whole;
+    ExchangeSteps steps(oldVersionList);
+    transport.enumerateWindows([&](const TopLevelWindow& window) { return steps.visit(window); });
+    steps.searchDone();
+    while (const ExchangeRequest* request = steps.next())
+        steps.answered(transport.sendCopyData(request->window, request->code, request->data));
+    return steps.take();
+}
 
-    const std::vector<std::string> entries = oldVersionEntries(oldVersionList);
-    for (LoggerWindow& window : result.windows)
-        window.oldVersion = isOldVersion(window.title, entries);
-
-    static const std::string inputCaption = text::toAnsi(u"入力");
-    static const std::string selectionCaption = text::toAnsi(u"選択");
-
-    std::size_t windowNumber = 0;
-    for (const LoggerWindow& window : result.windows) {
-        ++windowNumber;
-        const std::size_t recordFirstLine = window.oldVersion ? 0 : 1;
-        std::vector<std::string> lines;
-
-        // The input window's answer carries Call on line 1 even in old versions.
-        if (ask(transport, window.handle, inputRequestCode, {}, lines) &&
-            !lineAt(lines, 1).empty())
-            result.rows.push_back(rowFrom(windowNumber, inputCaption, lines, 1));
-        if (ask(transport, window.handle, selectionRequestCode, {}, lines) &&
-            !lineAt(lines, recordFirstLine).empty())
-            result.rows.push_back(rowFrom(windowNumber, selectionCaption, lines, recordFirstLine));
-
-        std::int64_t newest = 0;
-        if (ask(transport, window.handle, countRequestCode, {}, lines))
-            newest = newestRecordNumber(lines);
-
-        // Ten requests whatever the count, so also numbers of 0 and below.
-        for (std::int64_t k = 0; k < 10; ++k) {
-            const std::string number = std::to_string(newest - k);
-            if (ask(transport, window.handle, recordRequestCode, number, lines))
-                result.rows.push_back(rowFrom(windowNumber, number, lines, recordFirstLine));
-        }
+bool rowFitsOneAnswer(const ReferenceRow& row)
+{
+    std::size_t length = 0;
+    for (const std::string& field : row.fields) {
+        if (field.find('\0') != std::string::npos || field.find("\r\n") != std::string::npos)
+            return false;
+        length += field.size() + 2;
     }
-    return result;
+    return length - 2 < replyLimit;
 }
 
 } // namespace logger

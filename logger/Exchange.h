@@ -23,6 +23,8 @@ inline constexpr std::uint32_t recordRequestCode = 0x00100077;
 
 inline constexpr std::string_view loggerWindowClass = "TThwin";
 inline constexpr std::size_t maxLoggerWindows = 10;
+// Per window: input, selection, count and ten records.
+inline constexpr std::size_t requestsPerWindow = 13;
 // An answer of this many bytes or more is not taken: the reply buffer holds 1024 bytes.
 inline constexpr std::size_t replyLimit = 1022;
 // The old-version list at program start, before the settings file is read.
@@ -56,8 +58,52 @@ struct ExchangeResult {
     std::vector<ReferenceRow> rows;
 };
 
-// Runs the whole exchange. `oldVersionList` is comma separated; empty entries are ignored
-// and the others are matched as exact byte substrings of the window title.
+// One request of the exchange.
+struct ExchangeRequest {
+    std::uint64_t window = 0;
+    std::uint32_t code = 0;
+    std::string data;
+};
+
+// The exchange step by step, for a caller that sends each request its own way and sees every
+// row as it comes: the window search first (visit each top-level window, then searchDone),
+// then next() and answered() in turn until next() gives nothing.
+class ExchangeSteps {
+public:
+    // `oldVersionList` is comma separated; empty entries are ignored and the others are
+    // matched as exact byte substrings of the window title.
+    explicit ExchangeSteps(std::string_view oldVersionList);
+
+    // One top-level window of the search, in enumeration order; false stops the search.
+    bool visit(const TopLevelWindow& window);
+    // The windows are all there: sets their old-version marks.
+    void searchDone();
+    // The request to send now, or null when the exchange is complete.
+    const ExchangeRequest* next() const;
+    // What the send of next() gave; the row it added, or null.
+    const ReferenceRow* answered(const CopyDataResult& result);
+
+    const ExchangeResult& result() const { return result_; }
+    ExchangeResult take() { return std::move(result_); }
+
+private:
+    void prepareRequest();
+
+    std::string oldVersionList_;
+    ExchangeResult result_;
+    bool searched_ = false;
+    std::size_t window_ = 0; // index into result_.windows
+    std::size_t step_ = 0;   // 0 input, 1 selection, 2 count, 3.. records
+    std::int64_t newest_ = 0;
+    ExchangeRequest request_;
+};
+
+// Runs the whole exchange over `transport`: in one go where it can (exchangeWhole), else
+// request after request.
 ExchangeResult runExchange(LoggerTransport& transport, std::string_view oldVersionList);
+
+// Whether a row could have come out of one answer: its fields, joined by CR LF, fit the reply
+// buffer, and none holds a zero byte or a CR LF. For rows that arrive whole, not as answers.
+bool rowFitsOneAnswer(const ReferenceRow& row);
 
 } // namespace logger

@@ -57,29 +57,42 @@ void LoggerLink::prepareAfterFirstPaint(QWidget* window)
 
 void LoggerLink::prepare() { transport().prepare(); }
 
-bool LoggerLink::run(std::function<void(LoggerTransport&)> exchange)
+bool LoggerLink::exchange(std::string oldVersionList, std::function<void()> begin,
+                          std::function<void(const ExchangeResult&)> done)
 {
-    if (waiting_)
+    if (busy_)
         return false;
+    busy_ = true;
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    auto finish = [this, done](const ExchangeResult& result) {
+        done(result);
+        endBusy();
+    };
+    auto go = [this, list = std::move(oldVersionList), begin = std::move(begin), finish] {
+        if (!transport_ || !busy_)
+            return;
+        begin();
+        if (!transport_ || !busy_)
+            return;
+        // The transport's own way without waiting; else the exchange request by request,
+        // each request within its own limit (a helper without it, the Windows transport).
+        if (!transport_->startExchange(list, finish))
+            finish(runExchange(*transport_, list));
+    };
     LoggerTransport& link = transport();
     link.prepare(); // nothing when it is ready; a new try after a failure
-    if (!link.preparing()) {
-        exchange(link);
-        return true;
-    }
-    waiting_ = true;
-    QApplication::setOverrideCursor(Qt::BusyCursor);
-    link.whenPrepared([this, exchange = std::move(exchange)] {
-        endWait();
-        if (transport_)
-            exchange(*transport_);
-    });
+    if (link.preparing())
+        link.whenPrepared(go);
+    else
+        go();
     return true;
 }
 
 void LoggerLink::reset()
 {
-    endWait();
+    if (transport_)
+        transport_->cancelExchange();
+    endBusy();
     transport_.reset();
 }
 
@@ -90,10 +103,10 @@ LoggerTransport& LoggerLink::transport()
     return *transport_;
 }
 
-void LoggerLink::endWait()
+void LoggerLink::endBusy()
 {
-    if (waiting_) {
-        waiting_ = false;
+    if (busy_) {
+        busy_ = false;
         QApplication::restoreOverrideCursor();
     }
 }

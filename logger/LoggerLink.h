@@ -1,18 +1,19 @@
 #pragma once
 // The main window's way to the logger: one transport for the whole run, prepared in the
-// background ahead of the first press (on Linux, Wine sets up its prefix and the helper
-// starts) and kept for every later press.
+// background ahead of the first press (on Linux, the helper starts under Wine when the
+// logger's Wine prefix is there) and kept for every later press.
 //
-// A press that finds the transport still preparing does not block: the window keeps painting
-// under a busy cursor, and the exchange runs once the preparation has ended, whole and in its
-// usual order, on the user-interface thread like every other handler.
+// An exchange never holds the window: it waits for the preparation and runs while the event
+// loop goes on, the window painting and taking input under a busy cursor until its rows are in.
 
+#include "logger/Exchange.h"
 #include "logger/LoggerTransport.h"
 
 #include <QObject>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -32,22 +33,25 @@ public:
     // Prepares the transport now, without waiting for it.
     void prepare();
 
-    // Runs `exchange` over the transport: now when it is ready (or has failed), else once its
-    // preparation has ended. While one run waits, another is dropped (returns false).
-    bool run(std::function<void(LoggerTransport&)> exchange);
-    // Whether a run waits for the preparation.
-    bool waiting() const { return waiting_; }
+    // Runs the exchange over the transport: `begin` once the transport is ready (or has
+    // failed), then `done` with the result, which may come later, from the event loop. The
+    // busy cursor shows from the call until `done` has returned. While one runs, another is
+    // dropped (returns false).
+    bool exchange(std::string oldVersionList, std::function<void()> begin,
+                  std::function<void(const ExchangeResult&)> done);
+    // Whether an exchange runs or waits for the preparation.
+    bool busy() const { return busy_; }
 
-    // Ends the current transport; the next use makes a new one. A waiting run is dropped.
+    // Ends the current transport; the next use makes a new one. A running exchange is dropped.
     void reset();
 
 private:
     LoggerTransport& transport();
-    void endWait();
+    void endBusy();
 
     Factory factory_;
     std::unique_ptr<LoggerTransport> transport_;
-    bool waiting_ = false;
+    bool busy_ = false;
 };
 
 } // namespace logger

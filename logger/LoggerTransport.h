@@ -47,6 +47,19 @@ public:
     // cannot, and runExchange asks request by request. The helper under Wine can.
     virtual bool exchangeWhole(std::string_view /*oldVersionList*/, ExchangeResult& /*result*/) { return false; }
 
+    // Starts the whole exchange of Exchange.h and returns at once; `done` is called once, later,
+    // from the event loop, with its result: all of it, or what had come in when the exchange
+    // ran out of time (each answer's own limit, and one for the whole exchange that grows with
+    // the windows found), or nothing found when the transport failed. False when this
+    // transport cannot: runExchange, which waits, serves instead.
+    virtual bool startExchange(std::string_view /*oldVersionList*/,
+                               std::function<void(ExchangeResult)> /*done*/)
+    {
+        return false;
+    }
+    // Drops the exchange that startExchange began: `done` is not called.
+    virtual void cancelExchange() {}
+
     // Starts, without waiting, what the first request would otherwise wait for (Wine and its
     // helper on Linux); a transport that failed or lost its helper tries once more. Requests
     // made while it runs wait for it as they would have without it.

@@ -63,6 +63,28 @@ bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* re
            QMainWindow::nativeEvent(eventType, message, result);
 }
 
+namespace {
+
+// The exchange's rows replace the list's when it found a logger window; otherwise the list
+// keeps its rows. The first row is then the selected one.
+void showLoggerRows(TForm2& form, const logger::ExchangeResult& result)
+{
+    if (!result.found)
+        return;
+    QTreeWidget* list = form.ListView1;
+    list->clear();
+    for (const logger::ReferenceRow& row : result.rows) {
+        QStringList columns{qStringOfAnsi(row.caption)};
+        for (const std::string& field : row.fields)
+            columns << qStringOfAnsi(field);
+        list->addTopLevelItem(new QTreeWidgetItem(columns));
+    }
+    if (list->topLevelItemCount() > 0)
+        list->setCurrentItem(list->topLevelItem(0));
+}
+
+} // namespace
+
 void TForm1::Button4Click(QObject* /*Sender*/)
 {
     if (!form2_)
@@ -70,31 +92,25 @@ void TForm1::Button4Click(QObject* /*Sender*/)
     if (desktop_.shiftAndCtrlHeld())
         logger::resetReferenceColumnWidths(state_.referenceColumns);
 
-    // Right away when the link is ready; while Wine is still getting ready, once it is, and
-    // the window keeps working meanwhile. A press while one waits adds nothing.
-    loggerLink().run([this](logger::LoggerTransport& transport) {
-        if (!form2_)
-            return;
-        form2_->show();
-        form2_->raise();
-
-        const logger::ExchangeResult result = logger::runExchange(transport, state_.oldVersionList);
-        if (!result.found) {
-            form2_->takeKeyboard(); // the list keeps its rows
-            return;
-        }
-        QTreeWidget* list = form2_->ListView1;
-        list->clear();
-        for (const logger::ReferenceRow& row : result.rows) {
-            QStringList columns{qStringOfAnsi(row.caption)};
-            for (const std::string& field : row.fields)
-                columns << qStringOfAnsi(field);
-            list->addTopLevelItem(new QTreeWidgetItem(columns));
-        }
-        if (list->topLevelItemCount() > 0)
-            list->setCurrentItem(list->topLevelItem(0));
-        form2_->takeKeyboard(); // also when it was shown already
-    });
+    // The list shows once the link is ready (at once unless Wine is still getting ready) and
+    // takes the rows when they are in; the window keeps working meanwhile. A press while an
+    // exchange runs adds nothing.
+    loggerLink().exchange(
+        state_.oldVersionList,
+        [this] {
+            if (!form2_)
+                return;
+            form2_->show();
+            form2_->raise();
+        },
+        [this](const logger::ExchangeResult& result) {
+            if (!form2_)
+                return;
+            // Hamlog's rows first; rows of other sources go after them.
+            showLoggerRows(*form2_, result);
+            if (form2_->isVisible()) // unless the operator closed it meanwhile
+                form2_->takeKeyboard();
+        });
 }
 
 void TForm1::applyLoggedContact(TForm2& form)

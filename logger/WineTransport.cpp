@@ -5,12 +5,16 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <algorithm>
+#include <cstdio>
 #include <vector>
 
 namespace logger {
@@ -24,8 +28,34 @@ constexpr std::size_t kMaxWindows = 10000;
 // Far above the lines of a whole exchange's answer: 10 windows, 120 rows, and a progress line
 // a second while up to 120 requests take up to 3 seconds each.
 constexpr std::size_t kMaxExchangeLines = 10000;
+// Output that no request asked for: the real helper writes none, so a little is noise and
+// more is a helper gone wrong.
+constexpr qsizetype kMaxUnasked = 64 * 1024;
 
 } // namespace
+
+struct WineTransport::Exchange {
+    ExchangeResult result;
+    std::function<void(ExchangeResult)> done;
+    QElapsedTimer since;
+};
+
+// A call that waits for its answer and reads it itself; what came before it was not asked for.
+class WineTransport::BlockingCall {
+public:
+    explicit BlockingCall(WineTransport& transport) : transport_(transport)
+    {
+        transport_.blockingCall_ = true;
+        transport_.pending_.clear();
+        transport_.dropped_ = 0;
+    }
+    ~BlockingCall() { transport_.blockingCall_ = false; }
+    BlockingCall(const BlockingCall&) = delete;
+    BlockingCall& operator=(const BlockingCall&) = delete;
+
+private:
+    WineTransport& transport_;
+};
 
 WineTransport::Options WineTransport::defaultOptions()
 {
@@ -50,13 +80,34 @@ WineTransport::Options WineTransport::defaultOptions()
 WineTransport::WineTransport(Options options)
     : options_(std::move(options)), context_(std::make_unique<QObject>())
 {
+    exchangeTimer_ = new QTimer(context_.get());
+    exchangeTimer_->setSingleShot(true);
+    // Out of time, the whole exchange or one answer: what came in so far, and a new helper
+    // next time (this one is still busy with the exchange).
+    QObject::connect(exchangeTimer_, &QTimer::timeout, context_.get(), [this] {
+        if (exchange_)
+            finishExchange(std::move(exchange_->result), false);
+    });
+}
+
+QString WineTransport::winePrefix() const
+{
+    QString prefix = qEnvironmentVariable("WINEPREFIX");
+    if (prefix.isEmpty())
+        prefix = options_.prefix;
+    if (prefix.isEmpty())
+        prefix = QDir::homePath() + QStringLiteral("/.wine");
+    return prefix;
 }
 
 WineTransport::~WineTransport() { stop(); }
 
 void WineTransport::enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit)
 {
-    if (!ensureStarted() || !writeLine(helper::formatEnumerate()))
+    if (!ensureStarted())
+        return;
+    BlockingCall call(*this);
+    if (!writeLine(helper::formatEnumerate()))
         return;
     // The whole list first: a visitor that stops early must not leave lines unread.
     std::vector<TopLevelWindow> windows;
@@ -85,7 +136,10 @@ void WineTransport::enumerateWindows(const std::function<bool(const TopLevelWind
 CopyDataResult WineTransport::sendCopyData(std::uint64_t window, std::uint32_t code,
                                            const std::string& data)
 {
-    if (!ensureStarted() || !writeLine(helper::formatSend({window, code, data})))
+    if (!ensureStarted())
+        return {};
+    BlockingCall call(*this);
+    if (!writeLine(helper::formatSend({window, code, data})))
         return {};
     auto line = readLine(options_.answerTimeoutMs);
     auto result = line ? helper::parseResult(*line) : std::nullopt;
@@ -101,6 +155,7 @@ bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResul
     if (!ensureStarted() || !helperExchanges_)
         return false;
     result = {};
+    BlockingCall call(*this);
     if (!writeLine(helper::formatExchange(oldVersionList)))
         return true;
     // Windows, rows and progress lines are bounded; a helper that goes on and on is broken.
@@ -115,6 +170,97 @@ bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResul
     fail();
     result = {};
     return true;
+}
+
+bool WineTransport::startExchange(std::string_view oldVersionList, std::function<void(ExchangeResult)> done)
+{
+    // runExchange then: at once for a failed helper (no prefix, no Wine, or it broke), which
+    // finds nothing, and request by request for a helper without EXCHANGE.
+    if (state_ == State::Failed || (state_ == State::Ready && !helperExchanges_))
+        return false;
+    cancelExchange();
+    if (state_ != State::Ready) {
+        // Not started or still starting: nothing found, as from an empty desktop.
+        QMetaObject::invokeMethod(context_.get(), [done = std::move(done)] { done({}); }, Qt::QueuedConnection);
+        return true;
+    }
+    exchange_ = std::make_unique<Exchange>();
+    exchange_->done = std::move(done);
+    exchange_->since.start();
+    pending_.clear();
+    dropped_ = 0;
+    std::string line = helper::formatExchange(oldVersionList);
+    line += '\n';
+    // Small enough for the pipe; QProcess writes it from the event loop if need be.
+    if (process_->write(line.data(), qint64(line.size())) != qint64(line.size())) {
+        finishExchange({}, false);
+        return true;
+    }
+    armExchangeTimer();
+    return true;
+}
+
+void WineTransport::cancelExchange()
+{
+    if (!exchange_)
+        return;
+    exchange_.reset();
+    exchangeTimer_->stop();
+    fail(); // it is in the middle of the exchange: a new one for the next
+}
+
+void WineTransport::armExchangeTimer()
+{
+    // Each line within one answer's time, and the whole within that time per request that
+    // the windows found allow (the search counting as one).
+    const qint64 allowed =
+        qint64(options_.answerTimeoutMs) * qint64(1 + requestsPerWindow * exchange_->result.windows.size());
+    const qint64 left = std::max<qint64>(0, allowed - exchange_->since.elapsed());
+    exchangeTimer_->start(int(std::min<qint64>(left, options_.answerTimeoutMs)));
+}
+
+void WineTransport::takeExchangeLines()
+{
+    pending_ += process_->readAllStandardOutput();
+    for (;;) {
+        const qsizetype end = pending_.indexOf('\n');
+        if (end < 0)
+            break;
+        const std::string line(pending_.constData(), std::size_t(end));
+        pending_.remove(0, end + 1);
+        switch (helper::readExchangeLine(line, exchange_->result)) {
+        case helper::ExchangeLine::End:
+            finishExchange(std::move(exchange_->result), true);
+            return;
+        case helper::ExchangeLine::Invalid:
+            // A helper that says what no exchange gives: nothing it said counts.
+            finishExchange({}, false);
+            return;
+        default:
+            break;
+        }
+    }
+    if (pending_.size() > kMaxLine) {
+        finishExchange({}, false);
+        return;
+    }
+    armExchangeTimer();
+}
+
+void WineTransport::finishExchange(ExchangeResult result, bool helperSound)
+{
+    auto done = std::move(exchange_->done);
+    exchange_.reset();
+    result.found = !result.windows.empty(); // also when it ran out of time
+    exchangeTimer_->stop();
+    pending_.clear();
+    if (!helperSound)
+        fail();
+    // From the event loop, never from inside the process's signal: the caller may end this
+    // transport in it.
+    QMetaObject::invokeMethod(
+        context_.get(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+        Qt::QueuedConnection);
 }
 
 void WineTransport::prepare()
@@ -137,6 +283,7 @@ void WineTransport::whenPrepared(std::function<void()> ready)
 
 void WineTransport::stop()
 {
+    cancelExchange(); // busy with one, it would read QUIT only at its end
     if (process_) {
         process_->disconnect();
         if (process_->state() != QProcess::NotRunning) {
@@ -153,6 +300,24 @@ void WineTransport::stop()
 
 void WineTransport::start()
 {
+    // Only in a prefix that is there: Wine would make a new one, and the logger cannot be in it.
+    const QString prefix = winePrefix();
+    if (!prefix.startsWith(QLatin1Char('/'))) {
+        if (!toldBadPrefix_) {
+            toldBadPrefix_ = true;
+            const bool fromEnvironment = !qEnvironmentVariable("WINEPREFIX").isEmpty();
+            std::fprintf(stderr, "marlwick: %s \"%s\" is not an absolute path; Hamlog is not looked for\n",
+                         fromEnvironment ? "WINEPREFIX" : "WinePrefix in the settings file",
+                         prefix.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+        state_ = State::Failed;
+        return;
+    }
+    if (!QFileInfo(prefix + QStringLiteral("/system.reg")).isFile()) {
+        state_ = State::Failed;
+        return;
+    }
     const bool haveWine = options_.wine.contains(QLatin1Char('/'))
                               ? QFileInfo(options_.wine).isExecutable()
                               : !QStandardPaths::findExecutable(options_.wine).isEmpty();
@@ -164,8 +329,7 @@ void WineTransport::start()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     if (!environment.contains(QStringLiteral("WINEDEBUG")))
         environment.insert(QStringLiteral("WINEDEBUG"), QStringLiteral("-all"));
-    if (environment.value(QStringLiteral("WINEPREFIX")).isEmpty() && !options_.prefix.isEmpty())
-        environment.insert(QStringLiteral("WINEPREFIX"), options_.prefix);
+    environment.insert(QStringLiteral("WINEPREFIX"), prefix);
     process_->setProcessEnvironment(environment);
     // Wine's own messages are of no use here, and an unread pipe could fill up.
     process_->setStandardErrorFile(QProcess::nullDevice());
@@ -190,6 +354,8 @@ void WineTransport::start()
 
 bool WineTransport::ensureStarted()
 {
+    if (exchange_)
+        return false; // the helper is busy with it
     if (state_ == State::Idle)
         start();
     if (state_ == State::Starting)
@@ -214,8 +380,20 @@ void WineTransport::waitUntilStarted()
 
 void WineTransport::onOutput()
 {
+    if (state_ == State::Ready) {
+        if (blockingCall_)
+            return; // it reads its answer itself
+        if (exchange_) {
+            takeExchangeLines();
+            return;
+        }
+        dropped_ += process_->readAllStandardOutput().size();
+        if (dropped_ > kMaxUnasked)
+            fail();
+        return;
+    }
     if (state_ != State::Starting)
-        return; // answers are read by the request that waits for them
+        return;
     pending_ += process_->readAllStandardOutput();
     const qsizetype end = pending_.indexOf('\n');
     if (end < 0) {
@@ -236,7 +414,13 @@ void WineTransport::onOutput()
 
 void WineTransport::onEnded()
 {
-    // A request that is reading at this moment finds out on its own.
+    // A request that is reading at this moment finds out on its own; an exchange keeps what
+    // came in before.
+    if (exchange_ && state_ == State::Ready) {
+        takeExchangeLines();
+        if (exchange_)
+            finishExchange(std::move(exchange_->result), false);
+    }
     if (state_ == State::Starting || state_ == State::Ready)
         fail();
 }
@@ -286,6 +470,10 @@ std::optional<std::string> WineTransport::readLine(int timeoutMs)
 
 void WineTransport::fail()
 {
+    if (exchange_) {
+        finishExchange(std::move(exchange_->result), false); // which comes back here
+        return;
+    }
     if (process_) {
         process_->disconnect();
         process_->kill();

@@ -3,12 +3,17 @@
 // marlwick-wine-helper.exe under Wine and does the window search and the sends through the
 // helper's line protocol (logger/win32/HelperProtocol.h).
 //
-// The helper starts either ahead of time with prepare(), in the background (the first start
-// in a new Wine prefix takes many seconds while Wine sets the prefix up), or at the first
-// request, which then waits for it. It keeps running for later requests until stop() or the
-// end of the transport. Whatever goes wrong — no Wine, no helper, a helper that dies, stalls
-// or prints garbage — gives the path of no logger window: the search finds nothing and a send
+// The helper runs only in a Wine prefix that exists already (WINEPREFIX, else the prefix of
+// the options, else ~/.wine): the logger cannot be in any other, and Wine would otherwise set
+// up a new prefix of several hundred megabytes and keep its services running. It starts
+// either ahead of time with prepare(), in the background, or at the first request, which then
+// waits for it. It keeps running for later requests until stop() or the end of the transport.
+// Whatever goes wrong — no prefix, no Wine, no helper, a helper that dies, stalls, floods or
+// prints garbage — gives the path of no logger window: the search finds nothing and a send
 // gives result 0, until prepare() or stop() lets it try again. Every wait is bounded.
+//
+// startExchange() runs the whole exchange while the event loop goes on; the blocking calls
+// serve the tests, the benchmarks and a helper without EXCHANGE.
 
 #include "logger/LoggerTransport.h"
 
@@ -23,6 +28,7 @@
 
 class QObject;
 class QProcess;
+class QTimer;
 
 namespace logger {
 
@@ -32,7 +38,7 @@ public:
         QString wine = QStringLiteral("wine"); // program that runs the helper
         QString helper;                        // path of marlwick-wine-helper.exe
         // The Wine prefix when the environment names none (WINEPREFIX wins); empty for
-        // Wine's default.
+        // Wine's default, ~/.wine.
         QString prefix;
         // Up to the helper's first line; a new Wine prefix is set up meanwhile.
         int startTimeoutMs = 60000;
@@ -55,6 +61,9 @@ public:
     // The whole exchange in the helper, when it can (one round trip); each line of its answer
     // within the answer time, the helper reporting progress while a logger takes its time.
     bool exchangeWhole(std::string_view oldVersionList, ExchangeResult& result) override;
+    // The same without waiting: the answer's lines are read as they come.
+    bool startExchange(std::string_view oldVersionList, std::function<void(ExchangeResult)> done) override;
+    void cancelExchange() override;
 
     // Starts the helper without waiting for it, when Wine and the helper are installed; after
     // a failure or a helper that ended, a new one.
@@ -65,8 +74,14 @@ public:
     // Ends the helper (asked to quit, killed when it does not). A later call starts a new one.
     void stop();
 
+    // The Wine prefix the helper would run in: WINEPREFIX when set, else the options' prefix,
+    // else ~/.wine. The helper starts only when it is an absolute path to an existing prefix.
+    QString winePrefix() const;
+
 private:
     enum class State { Idle, Starting, Ready, Failed };
+    struct Exchange;
+    class BlockingCall;
 
     void start();
     bool ensureStarted();
@@ -77,6 +92,11 @@ private:
     void settle(State state);
     bool writeLine(const std::string& line);
     std::optional<std::string> readLine(int timeoutMs);
+    // Lines of the answer to the running startExchange.
+    void takeExchangeLines();
+    // Ends the running startExchange with `result`; `helperSound` false ends the helper too.
+    void finishExchange(ExchangeResult result, bool helperSound);
+    void armExchangeTimer();
     void fail();
     void dropProcess();
 
@@ -86,6 +106,13 @@ private:
     std::unique_ptr<QProcess> process_;
     QDeadlineTimer startDeadline_;
     QByteArray pending_;
+    // A blocking call reads its own answer; output at any other time that no exchange waits
+    // for is dropped, up to a bound.
+    bool blockingCall_ = false;
+    qsizetype dropped_ = 0;
+    bool toldBadPrefix_ = false;
+    std::unique_ptr<Exchange> exchange_;
+    QTimer* exchangeTimer_ = nullptr; // a child of context_
     std::vector<std::function<void()>> waiting_;
     // Context of the queued callbacks: they go with the transport.
     std::unique_ptr<QObject> context_;

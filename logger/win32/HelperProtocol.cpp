@@ -47,41 +47,21 @@ std::string hexNumber(std::uint64_t value)
     return std::string(buf, end);
 }
 
-// The transport of a whole exchange in the helper: the same requests, and a progress line
-// when a second has gone by without any line, so that the other side can tell a helper still
-// at work (a logger that takes its time) from one that hangs.
-class ProgressReporting final : public LoggerTransport {
-public:
-    ProgressReporting(LoggerTransport& inner, const std::function<void(std::string_view)>& writeLine)
-        : inner_(inner), writeLine_(writeLine)
-    {
-    }
-    void enumerateWindows(const std::function<bool(const TopLevelWindow&)>& visit) override
-    {
-        inner_.enumerateWindows(visit);
-        report();
-    }
-    CopyDataResult sendCopyData(std::uint64_t window, std::uint32_t code, const std::string& data) override
-    {
-        CopyDataResult result = inner_.sendCopyData(window, code, data);
-        report();
-        return result;
-    }
-
-private:
-    void report()
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_ >= std::chrono::seconds(1)) {
-            writeLine_(kProgress);
-            last_ = now;
-        }
-    }
-
-    LoggerTransport& inner_;
-    const std::function<void(std::string_view)>& writeLine_;
-    std::chrono::steady_clock::time_point last_ = std::chrono::steady_clock::now();
-};
+// "<window number>-入力", "-選択" or "-<record number>", the number of a listed window.
+bool isRowCaption(std::string_view caption, std::size_t windows)
+{
+    const std::size_t dash = caption.find('-');
+    if (dash == std::string_view::npos || dash == 0 || caption[0] == '0')
+        return false;
+    const auto window = readNumber<std::uint64_t>(caption.substr(0, dash), 10);
+    if (!window || *window == 0 || *window > windows)
+        return false;
+    const std::string_view text = caption.substr(dash + 1);
+    if (text == text::toAnsi(u"入力") || text == text::toAnsi(u"選択"))
+        return true;
+    const auto number = readNumber<std::int64_t>(text, 10);
+    return number && std::to_string(*number) == text;
+}
 
 } // namespace
 
@@ -173,18 +153,27 @@ std::string formatExchange(std::string_view oldVersionList)
     return "EXCHANGE " + toHex(oldVersionList);
 }
 
+std::string formatExchangeWindow(const LoggerWindow& window)
+{
+    return "V " + hexNumber(window.handle) + ' ' + toHex(window.title) + ' ' +
+           (window.oldVersion ? '1' : '0');
+}
+
+std::string formatExchangeRow(const ReferenceRow& row)
+{
+    std::string out = "O " + toHex(row.caption);
+    for (const std::string& field : row.fields)
+        out += ' ' + toHex(field);
+    return out;
+}
+
 std::string formatExchangeResult(const ExchangeResult& result)
 {
     std::string out;
     for (const LoggerWindow& window : result.windows)
-        out += "V " + hexNumber(window.handle) + ' ' + toHex(window.title) + ' ' +
-               (window.oldVersion ? '1' : '0') + '\n';
-    for (const ReferenceRow& row : result.rows) {
-        out += "O " + toHex(row.caption);
-        for (const std::string& field : row.fields)
-            out += ' ' + toHex(field);
-        out += '\n';
-    }
+        out += formatExchangeWindow(window) + '\n';
+    for (const ReferenceRow& row : result.rows)
+        out += formatExchangeRow(row) + '\n';
     out += kEnd;
     return out;
 }
@@ -221,6 +210,8 @@ ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result)
                 return ExchangeLine::Invalid;
             row.fields[i] = std::move(*field);
         }
+        if (!isRowCaption(row.caption, result.windows.size()) || !rowFitsOneAnswer(row))
+            return ExchangeLine::Invalid;
         result.rows.push_back(std::move(row));
         return ExchangeLine::Row;
     }
@@ -252,6 +243,36 @@ std::optional<CopyDataResult> parseResult(std::string_view line)
     return CopyDataResult{*result, std::move(*reply)};
 }
 
+namespace {
+
+// The exchange with each window and row written the moment it is known, and a progress line
+// when a second has gone by without any line, so that the other side can tell a helper still
+// at work (a logger that takes its time) from one that hangs.
+void serveExchange(LoggerTransport& transport, std::string_view oldVersionList,
+                   const std::function<void(std::string_view)>& writeLine)
+{
+    auto last = std::chrono::steady_clock::now();
+    auto write = [&](std::string_view line) {
+        writeLine(line);
+        last = std::chrono::steady_clock::now();
+    };
+    ExchangeSteps steps(oldVersionList);
+    transport.enumerateWindows([&](const TopLevelWindow& window) { return steps.visit(window); });
+    steps.searchDone();
+    for (const LoggerWindow& window : steps.result().windows)
+        write(formatExchangeWindow(window));
+    while (const ExchangeRequest* request = steps.next()) {
+        const CopyDataResult result = transport.sendCopyData(request->window, request->code, request->data);
+        if (const ReferenceRow* row = steps.answered(result))
+            write(formatExchangeRow(*row));
+        else if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1))
+            write(kProgress);
+    }
+    write(kEnd);
+}
+
+} // namespace
+
 void serve(LoggerTransport& transport, const std::function<bool(std::string&)>& readLine,
            const std::function<void(std::string_view)>& writeLine)
 {
@@ -274,11 +295,9 @@ void serve(LoggerTransport& transport, const std::function<bool(std::string&)>& 
             writeLine(formatResult(
                 transport.sendCopyData(command.send.window, command.send.code, command.send.data)));
             break;
-        case CommandKind::Exchange: {
-            ProgressReporting reporting(transport, writeLine);
-            writeLine(formatExchangeResult(runExchange(reporting, command.oldVersionList)));
+        case CommandKind::Exchange:
+            serveExchange(transport, command.oldVersionList, writeLine);
             break;
-        }
         case CommandKind::Quit:
             return;
         case CommandKind::Invalid:

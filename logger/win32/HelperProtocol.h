@@ -12,16 +12,20 @@
 //   SEND <handle> <code> <data>
 //                     -> R <result> <reply>
 //   EXCHANGE <old-version list>
-//                     -> P                         (now and then while it runs: still working)
-//                        V <handle> <title> <0|1>  (per logger window; 1: old-version mark)
-//                        O <caption> <Call> ... <Remarks2>   (per row, the 14 fields)
+//                     -> V <handle> <title> <0|1>  (per logger window, right after the search;
+//                                                   1: old-version mark)
+//                        O <caption> <Call> ... <Remarks2>   (per row, the 14 fields, as soon
+//                                                             as its answer is in)
+//                        P                         (when a second has gone by without a line:
+//                                                   still working)
 //                        END
 //   QUIT              -> (the helper ends)
 //   anything else     -> ERR
 //
 // EXCHANGE runs the whole exchange of Exchange.h inside the helper, request after request as
-// over ENUM and SEND, and gives only its result: one round trip instead of one per request.
-// A helper that greets with kBannerWithoutExchange knows ENUM and SEND only.
+// over ENUM and SEND, and gives only its windows and rows: one round trip instead of one per
+// request, and the other side sees each row as it comes. A helper that greets with
+// kBannerWithoutExchange knows ENUM and SEND only.
 //
 // Pure standard C++: the helper (Windows) and the Linux transport share it.
 
@@ -69,12 +73,17 @@ std::string formatSend(const SendCommand& command);
 std::string formatWindow(const TopLevelWindow& window);
 std::string formatResult(const CopyDataResult& result);
 std::string formatExchange(std::string_view oldVersionList);
-// The answer to EXCHANGE after its progress lines: windows, rows, END, one per line.
+// Lines of the answer to EXCHANGE.
+std::string formatExchangeWindow(const LoggerWindow& window);
+std::string formatExchangeRow(const ReferenceRow& row);
+// The answer to EXCHANGE without progress lines: windows, rows, END, one per line.
 std::string formatExchangeResult(const ExchangeResult& result);
 
 enum class ExchangeLine { Progress, Window, Row, End, Invalid };
 // One line of the answer to EXCHANGE, added to `result` (a window or a row; END sets `found`).
-// Invalid for any other line, and for more windows or rows than an exchange can give.
+// Invalid for any other line, for more windows or rows than an exchange can give, and for a
+// row that no answer could have given: a caption other than the window number of a listed
+// window and "入力", "選択" or a record number, or fields that fail rowFitsOneAnswer.
 ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result);
 
 // Answer lines; nullopt when the line is not of that form (a trailing CR is ignored).

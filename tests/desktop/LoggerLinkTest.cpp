@@ -2,8 +2,9 @@
 // the helper starts once the window is up, before any press, and serves every later press; a
 // press that comes while it is still getting ready returns at once, shows the busy cursor,
 // and the exchange follows whole and in its usual order once the helper is there (or fails
-// cleanly when it never is). The Wine prefix comes from the environment, else from the
-// settings file, which never writes it.
+// cleanly when it never is). The exchange itself runs while the window goes on. The helper
+// runs only in a Wine prefix that exists: the environment's, else the settings file's (never
+// written), else ~/.wine; a fresh home with Wine installed starts no Wine at all.
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
 #include "logger/Exchange.h"
@@ -17,8 +18,11 @@
 #include <QCursor>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QPaintEvent>
 #include <QProcess>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
@@ -28,6 +32,8 @@
 #include <memory>
 #include <optional>
 #include <ostream>
+
+#include <csignal>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& list, std::ostream* os)
@@ -80,7 +86,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         qputenv("MARLWICK_WINE", "/bin/sh");
         qputenv("MARLWICK_WINE_HELPER", path("helper.sh").toLocal8Bit());
-        qunsetenv("WINEPREFIX");
+        qputenv("WINEPREFIX", makePrefix("prefix").toLocal8Bit());
         writeHelper("echo 'MARLWICK-HELPER 1'");
     }
     void TearDown() override
@@ -91,9 +97,63 @@ protected:
         qunsetenv("MARLWICK_WINE");
         qunsetenv("MARLWICK_WINE_HELPER");
         qunsetenv("WINEPREFIX");
+        if (!savedHome.isEmpty())
+            qputenv("HOME", savedHome);
     }
 
     QString path(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+
+    // A folder that Wine would take for a prefix it made.
+    QString makePrefix(const char* name)
+    {
+        const QString prefix = path(name);
+        QDir().mkpath(prefix);
+        writeBytes(prefix + QStringLiteral("/system.reg"), "");
+        return prefix;
+    }
+
+    // A stand-in for the real helper, which runs the whole exchange itself: one logger window
+    // whose input row comes at once and whose record 12 follows once the file "go" is there,
+    // with a progress line now and then meanwhile.
+    void writeExchangingHelper()
+    {
+        const std::string d = dir.path().toStdString();
+        auto row = [](const std::u16string& caption, const std::u16string& call) {
+            std::string line = "O " + logger::helper::toHex(text::toAnsi(caption)) + ' ' +
+                               logger::helper::toHex(text::toAnsi(call));
+            for (int i = 1; i < 14; ++i)
+                line += " -";
+            return line;
+        };
+        const std::string script =
+            "d='" + d + "'\n" + "echo $$ > \"$d/pid\"\n" + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n" +
+            "echo 'MARLWICK-HELPER 2'\n"
+            "while IFS= read -r line; do\n"
+            "  echo \"$line\" >> \"$d/commands\"\n"
+            "  case \"$line\" in\n"
+            "    EXCHANGE*) echo 'V 1a " + logger::helper::toHex("Hamlog Ver5.35") + " 0'\n"
+            "      echo '" + row(u"1-入力", u"JA1IN") + "'\n"
+            "      while [ ! -e \"$d/go\" ]; do sleep 0.2; echo P; done\n"
+            "      echo '" + row(u"1-12", u"JA1R12") + "'\n"
+            "      echo END;;\n"
+            "    QUIT) exit 0;;\n"
+            "  esac\n"
+            "done\n";
+        writeBytes(path("helper.sh"), script);
+    }
+    pid_t helperPid() const
+    {
+        const QStringList lines = linesOf(path("pid"));
+        return lines.isEmpty() ? 0 : pid_t(lines.front().toInt());
+    }
+    static bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+    QStringList rowCaptions() const
+    {
+        QStringList captions;
+        for (int i = 0; i < form2->ListView1->topLevelItemCount(); ++i)
+            captions << form2->ListView1->topLevelItem(i)->text(0);
+        return captions;
+    }
 
     // The stand-in helper: notes each start (with its WINEPREFIX) and each command; waits for
     // the file "go" when asked to, then greets with `greeting`; two logger windows, the first
@@ -150,6 +210,7 @@ protected:
     }
 
     QTemporaryDir dir;
+    QByteArray savedHome = qgetenv("HOME");
     TestDesktop desktop;
     std::unique_ptr<TForm1> form;
     TForm2* form2 = nullptr;
@@ -274,22 +335,90 @@ TEST_F(LoggerLinkWindow, TheProgramStartsItsHelperOnceItsWindowIsUp)
     EXPECT_EQ(commands(), QStringList{QStringLiteral("QUIT")});
 }
 
+// The exchange runs while the window goes on: it paints and takes keys, the cursor is busy
+// until the rows are in, and a second press meanwhile adds nothing. The rows then come in
+// their order and the list has the keyboard.
+TEST_F(LoggerLinkWindow, TheWindowGoesOnDuringAnExchange)
+{
+    writeExchangingHelper();
+    start();
+    ASSERT_TRUE(helperStarted(1));
+    QTest::mouseClick(form->Button4, Qt::LeftButton); // returns although no row has come
+    EXPECT_TRUE(busyCursor());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 1; }, kPatienceMs));
+    EXPECT_TRUE(commands().front().startsWith(QStringLiteral("EXCHANGE ")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+
+    // Painting while the logger takes its time.
+    struct PaintWatch : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            paints += event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    form->Button1->installEventFilter(&watch);
+    form->Button1->update();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.paints > 0; }, kPatienceMs));
+    form->Button1->removeEventFilter(&watch);
+    form->Button4Click(form->Button4); // adds nothing (counted after the next press below)
+    EXPECT_TRUE(busyCursor());
+
+    writeBytes(path("go"), "");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !busyCursor(); }, kPatienceMs));
+    EXPECT_EQ(rowCaptions(), (QStringList{QStringLiteral("1-入力"), QStringLiteral("1-12")}));
+    EXPECT_EQ(firstCall(), QStringLiteral("JA1IN"));
+    EXPECT_EQ(form2->selectedRow(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; }, kPatienceMs));
+
+    // The helper serves the next press too.
+    form2->hide();
+    form->Button4Click(form->Button4);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busyCursor(); }, kPatienceMs));
+    EXPECT_EQ(commands().size(), 2);
+    EXPECT_EQ(rowCaptions().size(), 2);
+    EXPECT_EQ(starts().size(), 1);
+}
+
+TEST_F(LoggerLinkWindow, ClosingTheWindowDuringAnExchangeEndsIt)
+{
+    writeExchangingHelper();
+    start();
+    ASSERT_TRUE(helperStarted(1));
+    form->Button4Click(form->Button4);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 1; }, kPatienceMs));
+    const pid_t helper = helperPid();
+    ASSERT_TRUE(alive(helper));
+
+    form->close();
+    form->setReferenceList(nullptr);
+    form.reset();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(helper); }, kPatienceMs));
+}
+
 // The settings file is the test binary's "<name>.ini"; the key is read, never written.
 TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
 {
     const std::filesystem::path ini =
         app::settingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
     const std::string link = text::toAnsi(u"[リンク]");
+    const QString keyPrefix = makePrefix("hamlog prefix");
+    const QString environmentPrefix = makePrefix("env-prefix");
+    QDir().mkpath(path("home"));
+    const QString homePrefix = makePrefix("home/.wine");
+    qputenv("HOME", path("home").toLocal8Bit());
     struct Case {
         const char* name;
-        std::optional<QByteArray> environment;
+        std::optional<QString> environment;
         std::optional<std::string> key;
-        QString used; // empty: Wine's own default
+        QString used;
     } cases[] = {
-        {"key only", std::nullopt, "/srv/hamlog prefix", QStringLiteral("/srv/hamlog prefix")},
-        {"environment wins", QByteArray("/home/op/.wine-env"), "/srv/hamlog", QStringLiteral("/home/op/.wine-env")},
-        {"empty environment", QByteArray(""), "/srv/hamlog", QStringLiteral("/srv/hamlog")},
-        {"neither", std::nullopt, std::nullopt, QString()},
+        {"key only", std::nullopt, keyPrefix.toStdString(), keyPrefix},
+        {"environment wins", environmentPrefix, keyPrefix.toStdString(), environmentPrefix},
+        {"empty environment", QString(), keyPrefix.toStdString(), keyPrefix},
+        {"neither", std::nullopt, std::nullopt, homePrefix},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,13 +428,13 @@ TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
             file += "WinePrefix=" + *c.key + "\r\n";
         writeBytes(QString::fromStdString(ini.string()), file);
         if (c.environment)
-            qputenv("WINEPREFIX", *c.environment);
+            qputenv("WINEPREFIX", c.environment->toLocal8Bit());
         else
             qunsetenv("WINEPREFIX");
 
         start(true);
         ASSERT_TRUE(helperStarted(1));
-        EXPECT_EQ(starts(), QStringList{c.environment && !c.environment->isEmpty() ? QString::fromLatin1(*c.environment) : c.used});
+        EXPECT_EQ(starts(), QStringList{c.used});
 
         form->close(); // saves the settings
         form->setReferenceList(nullptr);
@@ -314,10 +443,79 @@ TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray bytes = saved.readAll();
         EXPECT_EQ(bytes.count("WinePrefix="), c.key ? 1 : 0);
-        if (c.key)
+        if (c.key) {
             EXPECT_TRUE(bytes.contains(QByteArray::fromStdString("WinePrefix=" + *c.key + "\r\n")));
+        }
     }
     std::filesystem::remove(ini);
+}
+
+// Without a prefix there is no Hamlog: the list shows at once, without rows, and no helper
+// starts, at start or at the press.
+TEST_F(LoggerLinkWindow, WithoutAPrefixThePressShowsTheListAtOnce)
+{
+    qputenv("WINEPREFIX", path("no-prefix").toLocal8Bit());
+    start();
+    form->Button4Click(form->Button4);
+    EXPECT_TRUE(form2->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !busyCursor(); }, kPatienceMs));
+    EXPECT_EQ(form2->ListView1->topLevelItemCount(), 0);
+    EXPECT_TRUE(starts().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(path("no-prefix")));
+}
+
+// The program as a new operator starts it: a fresh home, Wine installed, no Wine prefix. It
+// starts no Wine (a stand-in "wine" first on the path notes every call and runs the real one)
+// and leaves no ~/.wine behind.
+TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
+{
+    const QString realWine = QStandardPaths::findExecutable(QStringLiteral("wine"));
+    if (realWine.isEmpty() && qEnvironmentVariableIsSet("MARLWICK_REQUIRE_WINE"))
+        FAIL() << "wine is missing";
+    if (realWine.isEmpty())
+        GTEST_SKIP() << "needs wine";
+    const QString home = path("fresh-home");
+    const QString bin = path("bin");
+    const QString runtime = path("run");
+    for (const QString& folder : {home, bin, runtime})
+        QDir().mkpath(folder);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString calls = path("wine-calls");
+    writeBytes(bin + QStringLiteral("/wine"), "#!/bin/sh\necho \"$*\" >> '" + calls.toStdString() +
+                                                  "'\nexec '" + realWine.toStdString() + "' \"$@\"\n");
+    QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = path("marlwick");
+    ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MARLWICK_TEST_EXE"), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+    QProcess marlwick;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"WINEPREFIX", "MARLWICK_WINE", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    env.insert(QStringLiteral("MARLWICK_WINE_HELPER"), path("helper.sh")); // there: only the prefix is missing
+    marlwick.setProcessEnvironment(env);
+    marlwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    marlwick.start(program, {});
+    ASSERT_TRUE(marlwick.waitForStarted(10000));
+    auto windowShown = [&] {
+        QProcess search;
+        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                  QStringLiteral("--pid"), QString::number(marlwick.processId())});
+        return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+    };
+    EXPECT_TRUE(QTest::qWaitFor(windowShown, 60000));
+    // The helper would start right after the window's first picture; give it ample time.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(calls); }, 3000)) << "Wine was started";
+    marlwick.terminate(); // a normal close
+    if (!marlwick.waitForFinished(20000)) {
+        marlwick.kill();
+        marlwick.waitForFinished();
+    }
+    EXPECT_FALSE(QFile::exists(calls));
+    EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.wine")));
 }
 
 } // namespace

@@ -214,7 +214,7 @@ TEST(Exchange, EleventhWindowStopsTheSearch)
 TEST(Exchange, NoWindowKeepsTheCallersRows)
 {
     auto s = std::make_shared<LoggerScript>();
-    s->addWindow("Notepad", "Hamlog");
+    s->addWindow("OtherWindow", "Hamlog");
     const auto result = run(s, "");
     EXPECT_FALSE(result.found);
     EXPECT_TRUE(result.rows.empty());

@@ -117,7 +117,7 @@ protected:
 TEST_F(ReferenceList, HamlogButtonListsEachWindowsContactsInOrder)
 {
     const auto w1 = script->addWindow("TThwin", "Hamlog for Windows Ver 5.31");
-    script->addWindow("Notepad", "Hamlog"); // only the class name counts
+    script->addWindow("OtherWindow", "Hamlog"); // only the class name counts
     const auto w2 = script->addWindow("TThwin", "Hamlog 5.25");
     script->answer(w1, logger::inputRequestCode,
                    contactAnswer(1, fieldsOf(Contact().withCall(u"JA1IN"))));
@@ -168,7 +168,7 @@ TEST_F(ReferenceList, HamlogButtonListsEachWindowsContactsInOrder)
     // No logger window: the list is shown again with its earlier rows.
     form2->hide();
     *script = LoggerScript{};
-    script->addWindow("Notepad", "Hamlog");
+    script->addWindow("OtherWindow", "Hamlog");
     pressHamlog();
     EXPECT_TRUE(form2->isVisible());
     EXPECT_EQ(captions(), expected);

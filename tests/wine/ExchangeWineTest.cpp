@@ -80,7 +80,7 @@ TEST_F(ExchangeWine, OneLoggerGivesInputSelectionAndTenNewestRecords)
     ASSERT_TRUE(result.found);
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_FALSE(result.windows[0].oldVersion);
-    EXPECT_EQ(result.windows[0].title, "Turbo HAMLOG/Win Ver5.35");
+    EXPECT_EQ(result.windows[0].title, "Hamlog Ver5.35");
 
     std::vector<std::string> expected = {ansi(u"1-入力"), ansi(u"1-選択")};
     for (int n = 12; n >= 3; --n)
@@ -104,7 +104,7 @@ TEST_F(ExchangeWine, TwoLoggersAnswerInWindowOrder)
     SimLogger first({"--log=" + winetest::writeTempFile(winetest::sampleLog(4, "JA1AA")),
                      "--input=4", "--select=1"});
     SimLogger second({"--log=" + winetest::writeTempFile(winetest::sampleLog(2, "JH2BB")),
-                      "--input=1", "--title=Turbo HAMLOG/Win Ver5.40"});
+                      "--input=1", "--title=Hamlog Ver5.40"});
     ASSERT_TRUE(first.started());
     ASSERT_TRUE(second.started());
 
@@ -159,7 +159,7 @@ TEST_F(ExchangeWine, OldVersionAnswersCarryCallOnLineZero)
     auto result = exchange();
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_TRUE(result.windows[0].oldVersion);
-    EXPECT_EQ(result.windows[0].title, "Turbo HAMLOG/Win Ver5.25");
+    EXPECT_EQ(result.windows[0].title, "Hamlog Ver5.25");
     ASSERT_EQ(result.rows.size(), 5u);
     // The input answer keeps its header line; selection and records start with Call.
     EXPECT_EQ(result.rows[0].fields[logger::fieldCall], "JA1AA2");
@@ -232,7 +232,7 @@ TEST_F(ExchangeWine, UnansweredRequestsAddNoRows)
 
 TEST_F(ExchangeWine, HungLoggerTimesOutAndOthersStillAnswer)
 {
-    SimLogger hung({"--hang=120000", "--title=Turbo HAMLOG/Win Ver5.35 hung"});
+    SimLogger hung({"--hang=120000", "--title=Hamlog Ver5.35 hung"});
     SimLogger good({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")),
                     "--input=3"});
     ASSERT_TRUE(hung.started());

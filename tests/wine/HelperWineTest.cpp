@@ -123,7 +123,7 @@ TEST(HelperSession, ServesEnumerationAndSendsThenStopsAtQuit)
     std::string enumeration = output[0];
     EXPECT_EQ(enumeration.substr(enumeration.size() - 3), "END");
     std::string expectedWindow =
-        formatWindow({handle, "TThwin", "Turbo HAMLOG/Win Ver5.35"});
+        formatWindow({handle, "TThwin", "Hamlog Ver5.35"});
     EXPECT_NE(enumeration.find(expectedWindow + "\n"), std::string::npos) << enumeration;
 
     auto answer = parseResult(output[1]);

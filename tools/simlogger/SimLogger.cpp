@@ -6,8 +6,8 @@
 //   --log=FILE          the log (see SimLog.h); without it the log is empty
 //   --input=N           contact N is in the input window (default 0: the window is empty)
 //   --select=N          contact N is selected in the log (default 0: an empty selection)
-//   --title=TEXT        window title (default "Turbo HAMLOG/Win Ver5.35")
-//   --old               an old version: title "Turbo HAMLOG/Win Ver5.25", and selection and
+//   --title=TEXT        window title (default "Hamlog Ver5.35")
+//   --old               an old version: title "Hamlog Ver5.25", and selection and
 //                       record answers carry their fields from line 0
 //   --class=NAME        another window class (default "TThwin")
 //   --windows=N         N windows in this process, titled "<title> #1" ... "<title> #N"
@@ -16,6 +16,8 @@
 //   --no-answer         answer nothing, result 0
 //   --silent-positive   answer nothing, result 1
 //   --hang=MS           sleep MS milliseconds in the handler, then result 0
+//   --delay=MS          sleep MS milliseconds in the handler, then answer as usual (a slow
+//                       logger)
 
 #include "text/AnsiText.h"
 #include "tools/simlogger/SimLog.h"
@@ -44,7 +46,7 @@ struct Settings {
     long input = 0;
     long selection = 0;
     // Wide: a title in any script reaches the window whatever the ANSI code page.
-    std::wstring title = L"Turbo HAMLOG/Win Ver5.35";
+    std::wstring title = L"Hamlog Ver5.35";
     bool oldLayout = false;
     std::wstring className = L"TThwin";
     long windows = 1;
@@ -54,6 +56,7 @@ struct Settings {
     bool noAnswer = false;
     bool silentPositive = false;
     DWORD hangMs = 0;
+    DWORD delayMs = 0;
 };
 
 Settings settings;
@@ -105,6 +108,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
             Sleep(settings.hangMs);
             return 0;
         }
+        if (settings.delayMs > 0)
+            Sleep(settings.delayMs);
         if (settings.noAnswer)
             return 0;
         if (settings.silentPositive)
@@ -181,9 +186,11 @@ void parseArguments(int argc, wchar_t** argv)
             settings.silentPositive = true;
         else if (name == L"--hang")
             settings.hangMs = static_cast<DWORD>(std::max(0L, text::readLong(narrow(value))));
+        else if (name == L"--delay")
+            settings.delayMs = static_cast<DWORD>(std::max(0L, text::readLong(narrow(value))));
     }
     if (settings.oldLayout)
-        settings.title = L"Turbo HAMLOG/Win Ver5.25";
+        settings.title = L"Hamlog Ver5.25";
     // An explicit title wins over the one that --old gives.
     for (int i = 1; i < argc; ++i)
         if (std::wcsncmp(argv[i], L"--title=", 8) == 0)

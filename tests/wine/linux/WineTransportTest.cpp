@@ -4,9 +4,11 @@
 #include "logger/Exchange.h"
 #include "logger/WineTransport.h"
 #include "logger/win32/HelperProtocol.h"
+#include "tests/logger/ScriptedLogger.h"
 #include "text/AnsiText.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,7 +19,13 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <memory>
+#include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -163,7 +171,7 @@ TEST_F(WineTransportWithHelper, ExchangeWithTwoLoggers)
 {
     startSim({QStringLiteral("--log=") + logFile(sampleLog(12, "JA1AA")),
               QStringLiteral("--input=12"), QStringLiteral("--select=3"),
-              QStringLiteral("--title=ハムログ Ver5.35")});
+              QStringLiteral("--title=Hamlog Ver5.35 交信ログ")});
     startSim({QStringLiteral("--log=") + logFile(sampleLog(2, "JH2BB")),
               QStringLiteral("--old"), QStringLiteral("--select=1")});
     ASSERT_TRUE(waitForLoggers(2));
@@ -176,9 +184,9 @@ TEST_F(WineTransportWithHelper, ExchangeWithTwoLoggers)
     ASSERT_EQ(result.windows.size(), 2u);
 
     // The Japanese title arrives as code page 932 whatever the helper's own locale.
-    int current = result.windows[0].title == ansi(u"ハムログ Ver5.35") ? 1 : 2;
+    int current = result.windows[0].title == ansi(u"Hamlog Ver5.35 交信ログ") ? 1 : 2;
     int old = 3 - current;
-    EXPECT_EQ(result.windows[current - 1].title, ansi(u"ハムログ Ver5.35"));
+    EXPECT_EQ(result.windows[current - 1].title, ansi(u"Hamlog Ver5.35 交信ログ"));
     EXPECT_FALSE(result.windows[current - 1].oldVersion);
     EXPECT_TRUE(result.windows[old - 1].oldVersion);
 
@@ -208,12 +216,14 @@ TEST(HelperExchangeAnswer, ReadsBackWhatTheHelperFound)
 {
     logger::ExchangeResult sent;
     sent.found = true;
-    sent.windows = {{0x20044, ansi(u"ハムログ Ver5.35"), false}, {0x1a, "", true}};
+    sent.windows = {{0x20044, ansi(u"Hamlog Ver5.35 交信ログ"), false}, {0x1a, "", true}};
     logger::ReferenceRow row;
     row.caption = ansi(u"1-入力");
     row.fields[logger::fieldCall] = "JA1AA";
-    row.fields[logger::fieldRemarks1] = ansi(u"□10東京都-23, 移動") + "\r\n\t";
-    sent.rows = {row, logger::ReferenceRow{}};
+    row.fields[logger::fieldRemarks1] = ansi(u"□10東京都-23, 移動") + "\r \n\t";
+    logger::ReferenceRow empty;
+    empty.caption = "2-0";
+    sent.rows = {row, empty};
 
     const std::string answer = std::string(logger::helper::kProgress) + "\n" +
                                logger::helper::formatExchangeResult(sent);
@@ -235,11 +245,361 @@ TEST(HelperExchangeAnswer, ReadsBackWhatTheHelperFound)
     ASSERT_EQ(read.rows.size(), 2u);
     EXPECT_EQ(read.rows[0].caption, row.caption);
     EXPECT_EQ(read.rows[0].fields, row.fields);
+    EXPECT_EQ(read.rows[1].caption, "2-0");
     EXPECT_EQ(read.rows[1].fields, logger::ReferenceRow{}.fields);
 
     logger::ExchangeResult none;
     EXPECT_EQ(logger::helper::readExchangeLine("END", none), Line::End);
     EXPECT_FALSE(none.found);
+}
+
+// A row that no answer could have given is refused like any other broken line.
+TEST(HelperExchangeAnswer, RowsPassTheChecksOfOneAnswer)
+{
+    using Line = logger::helper::ExchangeLine;
+    auto fields = [](std::string call, std::string remarks = "rmk") {
+        std::vector<std::string> f{call, "24/05/01", "1200J", "59", "59", "7.0245", "CW", "1001",
+                                   "PM95", "J", "Taro", "Tokyo", remarks, ""};
+        return f;
+    };
+    struct Case {
+        const char* name;
+        std::string caption;
+        std::vector<std::string> fields;
+        Line kind;
+    } cases[] = {
+        {"input row", ansi(u"1-入力"), fields("JA1AA"), Line::Row},
+        {"selection row of window 2", ansi(u"2-選択"), fields("JA1AA"), Line::Row},
+        {"record row", "1-1234", fields("JA1AA"), Line::Row},
+        {"negative record", "2--9", fields(""), Line::Row},
+        {"fields of 1021 bytes with their line ends", "1-5", fields(std::string(1021 - 26 - 46, 'A')), Line::Row},
+        {"fields of 1022 bytes", "1-5", fields(std::string(1022 - 26 - 46, 'A')), Line::Invalid},
+        {"a 3000-byte call sign", "1-5", fields(std::string(3000, 'A')), Line::Invalid},
+        {"CR LF inside a field", "1-5", fields("JA1AA", "Tokyo\r\nOsaka"), Line::Invalid},
+        {"a zero byte inside a field", "1-5", fields(std::string("JA1\0AA", 6)), Line::Invalid},
+        {"lone CR and LF stay", "1-5", fields("JA1AA", "a\rb\nc"), Line::Row},
+        {"window 3 of 2", ansi(u"3-入力"), fields("JA1AA"), Line::Invalid},
+        {"window 0", ansi(u"0-入力"), fields("JA1AA"), Line::Invalid},
+        {"other caption text", ansi(u"1-削除"), fields("JA1AA"), Line::Invalid},
+        {"number with a leading zero", "1-012", fields("JA1AA"), Line::Invalid},
+        {"no window number", "-12", fields("JA1AA"), Line::Invalid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        logger::ExchangeResult result;
+        result.windows = {{0x1a, "Hamlog Ver5.35", false}, {0x2b, "Hamlog Ver5.35", false}};
+        std::string line = "O " + logger::helper::toHex(c.caption);
+        for (const std::string& field : c.fields)
+            line += ' ' + logger::helper::toHex(field);
+        EXPECT_EQ(logger::helper::readExchangeLine(line, result), c.kind);
+        EXPECT_EQ(result.rows.size(), c.kind == Line::Row ? 1u : 0u);
+    }
+}
+
+// The helper's side of EXCHANGE: the windows right after the search, each row the moment its
+// answer is in, and the same rows in the same order as the exchange request by request.
+TEST(HelperExchangeAnswer, TheHelperWritesEachRowAsItComes)
+{
+    auto script = std::make_shared<LoggerScript>();
+    const auto w1 = script->addWindow("TThwin", "Hamlog Ver5.35");
+    script->addWindow("OtherWindow", "Hamlog");
+    const auto w2 = script->addWindow("TThwin", "Hamlog Ver5.25");
+    script->answer(w1, logger::inputRequestCode, contactAnswer(1, {u"JA1IN", u"", u"", u"", u"", u"7.0245"}));
+    script->answerCount(w1, 12);
+    script->answerRecord(w1, 12, contactAnswer(1, {u"JA1R12"}));
+    script->answerRecord(w1, 4, contactAnswer(1, {u"JA1R4"}));
+    script->answer(w2, logger::selectionRequestCode, contactAnswer(0, {u"JH2SEL"}));
+    script->answerRecord(w2, -3, std::nullopt);
+
+    ScriptedLogger helperSide(script);
+    std::vector<std::string> commands{logger::helper::formatExchange(logger::defaultOldVersionList)};
+    std::vector<std::pair<std::string, std::size_t>> written; // each line with the sends before it
+    logger::helper::serve(
+        helperSide,
+        [&](std::string& line) {
+            if (commands.empty())
+                return false;
+            line = commands.back();
+            commands.pop_back();
+            return true;
+        },
+        [&](std::string_view text) {
+            std::size_t start = 0;
+            while (start <= text.size()) {
+                const std::size_t end = std::min(text.find('\n', start), text.size());
+                written.emplace_back(std::string(text.substr(start, end - start)), script->sends.size());
+                start = end + 1;
+            }
+        });
+    const std::size_t sends = script->sends.size();
+    ASSERT_EQ(sends, 26u);
+
+    logger::ExchangeResult read;
+    std::vector<std::size_t> rowsAfter;
+    for (const auto& [line, before] : written) {
+        const auto kind = logger::helper::readExchangeLine(line, read);
+        ASSERT_NE(kind, logger::helper::ExchangeLine::Invalid) << line;
+        if (kind == logger::helper::ExchangeLine::Window)
+            EXPECT_EQ(before, 0u) << "a window line after a request";
+        if (kind == logger::helper::ExchangeLine::Row)
+            rowsAfter.push_back(before);
+    }
+    // Input 1, records 12 and 4 of window 1; selection and record -3 of window 2 (its count
+    // unanswered: records 0 down to -9).
+    EXPECT_EQ(rowsAfter, (std::vector<std::size_t>{1, 4, 12, 15, 20}));
+
+    ScriptedLogger direct(script);
+    const logger::ExchangeResult expected = logger::runExchange(direct, logger::defaultOldVersionList);
+    EXPECT_TRUE(read.found);
+    ASSERT_EQ(read.windows.size(), 2u);
+    EXPECT_TRUE(read.windows[1].oldVersion);
+    ASSERT_EQ(read.rows.size(), expected.rows.size());
+    for (std::size_t i = 0; i < read.rows.size(); ++i)
+        EXPECT_EQ(read.rows[i], expected.rows[i]) << i;
+}
+
+// The exchange that waits for nothing, over helpers that misbehave in time or in size; each
+// line a stand-in writes is its own, every limit short.
+class WineTransportWithoutWaiting : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(temp.isValid());
+        QDir().mkpath(temp.filePath(QStringLiteral("prefix")));
+        writeFile(temp.filePath(QStringLiteral("prefix/system.reg")), "");
+        qputenv("WINEPREFIX", temp.filePath(QStringLiteral("prefix")).toLocal8Bit());
+    }
+    void TearDown() override { qunsetenv("WINEPREFIX"); }
+
+    logger::WineTransport::Options options(const std::string& script)
+    {
+        logger::WineTransport::Options o;
+        o.wine = QStringLiteral("/bin/sh");
+        o.helper = temp.filePath(QStringLiteral("helper.sh"));
+        writeFile(o.helper, "echo $$ > '" + temp.path().toStdString() + "/pid'\n" + script);
+        o.startTimeoutMs = 10000;
+        o.answerTimeoutMs = 300;
+        return o;
+    }
+    // The helper's process, from the pid it noted; 0 before it did.
+    pid_t helperPid() const
+    {
+        QFile file(temp.filePath(QStringLiteral("pid")));
+        return file.open(QIODevice::ReadOnly) ? pid_t(file.readAll().trimmed().toInt()) : 0;
+    }
+    static bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
+
+    // Prepares and runs one exchange without waiting; the result once it is in.
+    std::optional<logger::ExchangeResult> exchange(logger::WineTransport& transport, bool& returnedAtOnce)
+    {
+        transport.prepare();
+        bool ready = false;
+        transport.whenPrepared([&] { ready = true; });
+        if (!waitFor([&] { return ready; }))
+            return std::nullopt;
+        std::optional<logger::ExchangeResult> result;
+        EXPECT_TRUE(transport.startExchange(logger::defaultOldVersionList,
+                                            [&](logger::ExchangeResult r) { result = std::move(r); }));
+        returnedAtOnce = !result;
+        waitFor([&] { return result.has_value(); });
+        return result;
+    }
+    static bool waitFor(const std::function<bool()>& condition, int ms = 30000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!condition() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        return condition();
+    }
+
+    QTemporaryDir temp;
+};
+
+constexpr char kWindowLine[] = "V 1a 48616d6c6f67 0";
+
+std::string rowLine(const std::string& caption, const std::string& call)
+{
+    std::string line = "O " + logger::helper::toHex(caption) + ' ' + logger::helper::toHex(call);
+    for (int i = 1; i < 14; ++i)
+        line += " -";
+    return line;
+}
+
+TEST_F(WineTransportWithoutWaiting, RowsComeWhileTheEventLoopRuns)
+{
+    const std::string script = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine + "'\n" +
+                               "sleep 0.2; echo '" + rowLine(ansi(u"1-入力"), "JA1IN") + "'\n" +
+                               "sleep 0.2; echo P; sleep 0.2; echo '" + rowLine("1-12", "JA1R12") + "'\n" +
+                               "echo END\nread l\n";
+    logger::WineTransport transport(options(script));
+    bool atOnce = false;
+    auto result = exchange(transport, atOnce);
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(atOnce);
+    EXPECT_TRUE(result->found);
+    ASSERT_EQ(result->rows.size(), 2u);
+    EXPECT_EQ(result->rows[0].fields[logger::fieldCall], "JA1IN");
+    EXPECT_EQ(result->rows[1].caption, "1-12");
+    EXPECT_TRUE(alive(helperPid())) << "a sound helper is kept for the next press";
+}
+
+// Each ends with what came in before it went wrong in time, or with nothing when the helper
+// said what no exchange says; the helper is ended either way.
+TEST_F(WineTransportWithoutWaiting, ABrokenExchangeEndsTheHelper)
+{
+    const std::string greet = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine + "'\necho '" +
+                              rowLine(ansi(u"1-入力"), "JA1IN") + "'\n";
+    struct Case {
+        const char* name;
+        std::string script;
+        std::size_t rows;
+        bool found;
+    } cases[] = {
+        // 300 ms per answer, 14 of them for one window: over after 4.2 s whatever it sends.
+        {"progress for ever", greet + "while :; do echo P; sleep 0.1; done", 1, true},
+        {"silent after a row", greet + "exec sleep 60", 1, true},
+        {"ends after a row", greet + "exit 0", 1, true},
+        {"a 3000-byte call sign", greet + "echo '" + rowLine("1-3", std::string(3000, 'A')) + "'; echo END; exec sleep 60", 0, false},
+        {"a line without end", greet + "head -c 200000 /dev/zero | tr '\\0' 'P'; exec sleep 60", 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(temp.filePath(QStringLiteral("pid")));
+        logger::WineTransport transport(options(c.script));
+        bool atOnce = false;
+        auto result = exchange(transport, atOnce);
+        ASSERT_TRUE(result);
+        EXPECT_TRUE(atOnce);
+        EXPECT_EQ(result->rows.size(), c.rows);
+        EXPECT_EQ(result->found, c.found);
+        const pid_t pid = helperPid();
+        EXPECT_TRUE(waitFor([&] { return !alive(pid); }, 10000));
+    }
+}
+
+// Output that no request waits for is read and dropped; a helper that floods is ended.
+TEST_F(WineTransportWithoutWaiting, OutputThatNobodyAskedForIsDropped)
+{
+    struct Case {
+        const char* name;
+        const char* flood;
+        bool ended;
+    } cases[] = {
+        {"a few lines", "echo noise; echo more noise", false},
+        {"a flood", "head -c 100000000 /dev/zero", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(temp.filePath(QStringLiteral("pid")));
+        QFile::remove(temp.filePath(QStringLiteral("flooded")));
+        const std::string script = std::string("echo 'MARLWICK-HELPER 2'\n") + c.flood + "\n" + "touch '" +
+                                   temp.path().toStdString() + "/flooded'\n" + "read l\necho '" + kWindowLine +
+                                   "'\necho END\nread l\n";
+        logger::WineTransport transport(options(script));
+        transport.prepare();
+        ASSERT_TRUE(waitFor([&] { return helperPid() > 0 && !transport.preparing(); }));
+        const pid_t pid = helperPid();
+        if (c.ended) {
+            EXPECT_TRUE(waitFor([&] { return !alive(pid); }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return QFile::exists(temp.filePath(QStringLiteral("flooded"))); }));
+            // A second of the event loop, which reads the noise meanwhile.
+            EXPECT_FALSE(waitFor([&] { return !alive(pid); }, 1000));
+            bool atOnce = false;
+            auto result = exchange(transport, atOnce);
+            ASSERT_TRUE(result);
+            EXPECT_TRUE(result->found) << "the noise was taken for the answer";
+            EXPECT_TRUE(alive(pid));
+        }
+    }
+}
+
+// Wine runs only in a prefix that exists, named by an absolute path; a relative one is said
+// once on the standard error output and never handed to Wine.
+TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString home = temp.filePath(QStringLiteral("home"));
+    const QString made = temp.filePath(QStringLiteral("made"));
+    const QString empty = temp.filePath(QStringLiteral("empty"));
+    for (const QString& dir : {home + QStringLiteral("/.wine"), made, empty})
+        QDir().mkpath(dir);
+    writeFile(home + QStringLiteral("/.wine/system.reg"), "");
+    writeFile(made + QStringLiteral("/system.reg"), "");
+    const QString starts = temp.filePath(QStringLiteral("starts"));
+    const QString helper = temp.filePath(QStringLiteral("helper.sh"));
+    writeFile(helper, "echo \"$WINEPREFIX\" >> '" + starts.toStdString() + "'\necho 'MARLWICK-HELPER 2'\nread l\n");
+
+    struct Case {
+        const char* name;
+        std::optional<QString> environment;
+        QString key;
+        QString used; // empty: no start
+        bool said;
+    } cases[] = {
+        {"the environment's", made, empty, made, false},
+        {"the key's", std::nullopt, made, made, false},
+        {"an empty environment: the key's", QString(), made, made, false},
+        {"Wine's default", std::nullopt, QString(), home + QStringLiteral("/.wine"), false},
+        {"a folder that is not a prefix", empty, QString(), QString(), false},
+        {"a prefix that is not there", std::nullopt, temp.filePath(QStringLiteral("none")), QString(), false},
+        {"no home prefix", std::nullopt, QString(), QString(), false},
+        {"a relative environment", QStringLiteral("made"), made, QString(), true},
+        {"a relative key", std::nullopt, QStringLiteral("prefixes/hamlog"), QString(), true},
+    };
+    const QByteArray savedHome = qgetenv("HOME");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(starts);
+        qputenv("HOME", (std::string(c.name) == "no home prefix" ? temp.path() : home).toLocal8Bit());
+        if (c.environment)
+            qputenv("WINEPREFIX", c.environment->toLocal8Bit());
+        else
+            qunsetenv("WINEPREFIX");
+        logger::WineTransport::Options options;
+        options.wine = QStringLiteral("/bin/sh");
+        options.helper = helper;
+        options.prefix = c.key;
+
+        // The standard error output, caught in a file for the run.
+        const QString errors = temp.filePath(QStringLiteral("stderr"));
+        std::fflush(stderr);
+        const int saved = ::dup(2);
+        const int file = ::open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(file, 2);
+        ::close(file);
+        {
+            logger::WineTransport transport(options);
+            for (int press = 0; press < 3; ++press) { // each press tries again
+                transport.prepare();
+                bool ready = false;
+                transport.whenPrepared([&] { ready = true; });
+                QDeadlineTimer deadline(10000);
+                while (!ready && !deadline.hasExpired())
+                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+                EXPECT_TRUE(ready);
+                if (c.used.isEmpty())
+                    EXPECT_FALSE(transport.preparing());
+            }
+        }
+        std::fflush(stderr);
+        ::dup2(saved, 2);
+        ::close(saved);
+
+        QFile startFile(starts);
+        const QString started = startFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(startFile.readAll()) : QString();
+        EXPECT_EQ(started, c.used.isEmpty() ? QString() : c.used + QLatin1Char('\n'));
+        QFile errorFile(errors);
+        ASSERT_TRUE(errorFile.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = errorFile.readAll().split('\n');
+        EXPECT_EQ(lines.size(), c.said ? 2 : 1) << "once, and only for a relative path";
+        if (c.said)
+            EXPECT_TRUE(lines[0].contains(c.environment ? "WINEPREFIX" : "WinePrefix")) << lines[0].constData();
+    }
+    qputenv("HOME", savedHome);
+    qunsetenv("WINEPREFIX");
+    EXPECT_FALSE(QFileInfo::exists(temp.filePath(QStringLiteral(".wine"))));
 }
 
 // Fake helpers as shell scripts: every failure must end in the no-window path.
@@ -276,6 +636,10 @@ TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
     };
     QTemporaryDir temp;
     ASSERT_TRUE(temp.isValid());
+    // A prefix that is there, so that each helper starts.
+    QDir().mkpath(temp.filePath(QStringLiteral("prefix")));
+    writeFile(temp.filePath(QStringLiteral("prefix/system.reg")), "");
+    qputenv("WINEPREFIX", temp.filePath(QStringLiteral("prefix")).toLocal8Bit());
     int index = 0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,6 +663,7 @@ TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
             EXPECT_TRUE(result.found);
         }
     }
+    qunsetenv("WINEPREFIX");
 }
 
 } // namespace
