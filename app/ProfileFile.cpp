@@ -1,6 +1,7 @@
 #include "app/ProfileFile.h"
 
 #include "text/AnsiText.h"
+#include "text/Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -100,83 +101,6 @@ Entry classify(std::string_view view)
 
 // ---- encodings of files with a byte-order mark ----
 
-std::u16string utf8ToUtf16(std::string_view s)
-{
-    std::u16string out;
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = 0xFFFD;
-        std::size_t len = 1;
-        std::size_t need = 0;
-        std::uint32_t min = 0;
-        if (c < 0x80) {
-            cp = c;
-        } else if (c >= 0xC2 && c <= 0xDF) {
-            need = 1, cp = c & 0x1F, min = 0x80;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            need = 2, cp = c & 0x0F, min = 0x800;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            need = 3, cp = c & 0x07, min = 0x10000;
-        }
-        if (need > 0) {
-            bool ok = i + need < s.size();
-            for (std::size_t k = 1; ok && k <= need; ++k) {
-                const unsigned char t = static_cast<unsigned char>(s[i + k]);
-                if ((t & 0xC0) != 0x80)
-                    ok = false;
-                else
-                    cp = (cp << 6) | (t & 0x3F);
-            }
-            if (ok && cp >= min && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF)) {
-                len = need + 1;
-            } else {
-                cp = 0xFFFD;
-            }
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += len;
-    }
-    return out;
-}
-
-std::string utf16ToUtf8(std::u16string_view s)
-{
-    std::string out;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        std::uint32_t cp = s[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00
-            && s[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
-        }
-        if (cp < 0x80) {
-            out.push_back(static_cast<char>(cp));
-        } else if (cp < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-        }
-    }
-    return out;
-}
-
 std::u16string bytesToUtf16(std::string_view s, bool bigEndian)
 {
     std::u16string out;
@@ -212,7 +136,7 @@ std::string toView(std::string_view raw, Encoding encoding)
     std::string view;
     switch (encoding) {
     case Encoding::Ansi: view = std::string(raw); break;
-    case Encoding::Utf8: view = text::toAnsi(utf8ToUtf16(raw)); break;
+    case Encoding::Utf8: view = text::toAnsi(text::fromUtf8(raw)); break;
     case Encoding::Utf16Le: view = text::toAnsi(bytesToUtf16(raw, false)); break;
     case Encoding::Utf16Be: view = text::toAnsi(bytesToUtf16(raw, true)); break;
     }
@@ -226,7 +150,7 @@ std::string fromView(std::string_view ansi, Encoding encoding)
 {
     switch (encoding) {
     case Encoding::Ansi: return std::string(ansi);
-    case Encoding::Utf8: return utf16ToUtf8(text::fromAnsi(ansi));
+    case Encoding::Utf8: return text::toUtf8(text::fromAnsi(ansi));
     case Encoding::Utf16Le: return utf16ToBytes(text::fromAnsi(ansi), false);
     case Encoding::Utf16Be: return utf16ToBytes(text::fromAnsi(ansi), true);
     }
@@ -433,7 +357,7 @@ void ProfileDocument::toCodePage()
     std::vector<std::pair<std::size_t, std::size_t>> ranges;
     ranges.reserve(lines_.size());
     for (const Line& line : lines_) {
-        const std::string ansi = text::toAnsi(utf8ToUtf16(rawOf(line)));
+        const std::string ansi = text::toAnsi(text::fromUtf8(rawOf(line)));
         ranges.emplace_back(source.size(), ansi.size());
         source += ansi;
     }
