@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -356,7 +357,8 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t coun
     // Offsets of every <EOR> seen, newest first. One inside a field's data is no boundary, so
     // reading starts a record further back and the oldest record read is not shown.
     std::vector<std::uint64_t> ends;
-    std::size_t wanted = count + 2;
+    constexpr std::size_t most = std::numeric_limits<std::size_t>::max() / 4;
+    std::size_t wanted = std::min(count, most) + 2;
     const std::size_t chunk = std::max<std::size_t>(limits.chunk, 1);
     while (true) {
         while (ends.size() < wanted && tail.start() > 0 && tail.read() < limits.maxRead) {
@@ -395,7 +397,7 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t coun
                 contacts.push_back(fieldsOf(records[records.size() - 1 - i], encoding));
             return contacts;
         }
-        wanted *= 2;
+        wanted = std::min(wanted, most) * 2;
     }
 }
 

@@ -165,6 +165,24 @@ TEST(AdifLog, RecordsGiveHamlogFields)
     }
 }
 
+// As WSJT-X 2.6.1 wrote its log: a free-text line, header fields, one record.
+TEST(AdifLog, ALogOfWsjtx261)
+{
+    const std::string text =
+        "ADIF Export\n"
+        "<adif_ver:5>3.1.1\n"
+        "<created_timestamp:15>20261214 135431\n"
+        "<programid:6>WSJT-X\n"
+        "<programversion:5>2.6.1\n"
+        "<eoh>\n"
+        "<call:6>JA1ABC <gridsquare:4>PM95 <mode:3>FT8 <rst_sent:0> <rst_rcvd:0> <qso_date:8>20261214 <time_on:6>135421 <qso_date_off:8>20261214 <time_off:6>135421 <band:3>20m <freq:9>14.075500 <station_callsign:6>JA1XYZ <my_gridsquare:4>PM95 <eor>\n";
+    const auto contacts = lastAdifContactsInText(text);
+    ASSERT_EQ(contacts.size(), 1u);
+    const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8", "",
+                                 "PM95",   "",         "",       "", "", ""};
+    EXPECT_EQ(contacts[0], expected);
+}
+
 TEST(AdifLog, FormsOfTheFile)
 {
     const std::string two = record("JA1AAA") + record("JA2BBB");
