@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/TForm1.h"
+#include "logger/ContactSources.h"
 #include "logger/Exchange.h"
 #include "logger/LoggedContact.h"
 #include "logger/LoggerLink.h"
@@ -53,6 +54,13 @@ void TForm1::setWinePrefix(const QString& prefix)
         loggerLink_->reset();
 }
 
+logger::ContactSources& TForm1::contactSources()
+{
+    if (!contactSources_)
+        contactSources_ = new logger::ContactSources(this);
+    return *contactSources_;
+}
+
 void TForm1::prepareLoggerLink() { loggerLink().prepareAfterFirstPaint(this); }
 
 // WM_COPYDATA (Windows) goes to the logger's reply receiver, from any sender; everything else
@@ -69,6 +77,14 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         return;
     if (desktop_.shiftAndCtrlHeld())
         logger::resetReferenceColumnWidths(state_.referenceColumns);
+
+    // The other programs' contacts need no logger link: shown at once, after Hamlog's rows.
+    if (contactSources().active()) {
+        form2_->show();
+        form2_->raise();
+        contactSources().showIn(form2_->ListView1);
+        form2_->takeKeyboard();
+    }
 
     // Right away when the link is ready; while Wine is still getting ready, once it is, and
     // the window keeps working meanwhile. A press while one waits adds nothing.
@@ -91,6 +107,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
                 columns << qStringOfAnsi(field);
             list->addTopLevelItem(new QTreeWidgetItem(columns));
         }
+        contactSources().showIn(list);
         if (list->topLevelItemCount() > 0)
             list->setCurrentItem(list->topLevelItem(0));
         form2_->takeKeyboard(); // also when it was shown already
