@@ -7,14 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
 #include <sys/stat.h>
-#include <unistd.h>
+#endif
 
 using namespace logger;
 namespace fs = std::filesystem;
@@ -96,9 +98,11 @@ class TempDir {
 public:
     TempDir()
     {
-        char name[] = "/tmp/marlwick-adif-XXXXXX";
-        if (::mkdtemp(name))
-            path = name;
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        path = fs::temp_directory_path() / ("marlwick-adif-" + std::to_string(stamp));
+        std::error_code ec;
+        if (!fs::create_directory(path, ec))
+            path.clear();
     }
     ~TempDir()
     {
@@ -319,18 +323,21 @@ TEST(AdifLog, FilesThatAreNoLogGiveNothing)
     EXPECT_EQ(calls(lastAdifContactsInFile(good)), newestCalls(12));
     const std::string before = log(12);
 
-    const fs::path fifo = dir.path / "pipe.adi";
-    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         const char* name;
         fs::path path;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"missing", dir.path / "missing.adi"},
         {"a folder", dir.path},
-        {"a pipe, which would block", fifo},
-        {"a device", "/dev/zero"},
         {"binary", dir.write("binary.adi", std::string("\0\xff\x81<\0", 5) + std::string(300000, '\x81'))},
     };
+#ifndef _WIN32
+    const fs::path fifo = dir.path / "pipe.adi";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({"a pipe, which would block", fifo});
+    cases.push_back({"a device", "/dev/zero"});
+#endif
     for (const auto& c : cases)
         EXPECT_TRUE(lastAdifContactsInFile(c.path).empty()) << c.name;
 
