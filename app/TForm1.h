@@ -26,6 +26,7 @@
 #include <vector>
 
 namespace logger {
+class ContactSources;
 class LoggerLink;
 class LoggerTransport;
 class SystemTransport;
@@ -111,6 +112,8 @@ public:
     void prepareLoggerLink();
     // The Wine prefix of the logger when the environment names none (settings file).
     void setWinePrefix(const QString& prefix);
+    // The contacts of the programs beside Hamlog, shown after Hamlog's rows.
+    logger::ContactSources& contactSources();
 
     // The posting site's base address; the submit page address goes into edt_URL.
     void setSiteBase(const QString& base);
@@ -197,4 +200,5 @@ private:
     QString winePrefix_;
     // The logger transport of this system; on Windows it takes the window's copy-data messages.
     logger::SystemTransport* systemTransport_ = nullptr; // a child, made at first use
+    logger::ContactSources* contactSources_ = nullptr;   // a child, made at first use
 };

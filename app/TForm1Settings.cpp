@@ -12,6 +12,7 @@
 #include "app/WindowPlace.h"
 #include "entry/History.h"
 #include "entry/HistoryItems.h"
+#include "logger/ContactSources.h"
 #include "site/SiteAddress.h"
 #include "text/AnsiText.h"
 
@@ -163,6 +164,10 @@ void TForm1::loadSettings()
     setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
     // Likewise the logger's Wine prefix (WINEPREFIX in the environment wins over it).
     setWinePrefix(qStringOfAnsi(ini.readString(kLink, "WinePrefix", "")));
+    // And the contacts of the programs beside Hamlog: a UDP address of the digital-mode
+    // programs and an ADIF log file.
+    contactSources().setUdpAddress(qStringOfAnsi(ini.readString("WSJT-X", "UDP", "")));
+    contactSources().setAdifFile(qStringOfAnsi(ini.readString("ADIF", "File", "")));
 }
 
 void TForm1::fitDesignSizeToScreen(app::FrameMargins frame)

@@ -3,7 +3,7 @@
 
 Start-up: Marlwick's main window against a bare WebEngine window built the same way, several
 runs each, medians and ratios. Then the serializer against the engine's own innerHTML, the
-page rewriting of a 1 MB page (Google Benchmark), and the prefilled page as the operator sees
+page rewriting of a 1 MB page and the ADIF log's last records (Google Benchmark), and the prefilled page as the operator sees
 it (bench/run_prefill_bench.py). BUILD_DIR names another build folder than build/.
 """
 import os
@@ -39,6 +39,8 @@ def main():
     subprocess.run([str(BUILD / "bench_serializer")], check=False)
     print()
     subprocess.run([str(BUILD / "bench_page_rewrite")], check=False)
+    print()
+    subprocess.run([str(BUILD / "bench_adif_read")], check=False)
     print()
     subprocess.run([sys.executable, str(ROOT / "bench" / "run_prefill_bench.py"), "--build",
                     str(BUILD.parent), "--runs", str(RUNS)], check=False)

@@ -3,6 +3,7 @@
 #include "app/Desktop.h"
 #include "app/AnsiQString.h"
 #include "app/TForm1.h"
+#include "logger/ContactSources.h"
 #include "logger/Exchange.h"
 #include "logger/LoggedContact.h"
 #include "logger/LoggerLink.h"
@@ -53,6 +54,13 @@ void TForm1::setWinePrefix(const QString& prefix)
         loggerLink_->reset();
 }
 
+logger::ContactSources& TForm1::contactSources()
+{
+    if (!contactSources_)
+        contactSources_ = new logger::ContactSources(this);
+    return *contactSources_;
+}
+
 void TForm1::prepareLoggerLink() { loggerLink().prepareAfterFirstPaint(this); }
 
 // WM_COPYDATA (Windows) goes to the logger's reply receiver, from any sender; everything else
@@ -92,6 +100,14 @@ void TForm1::Button4Click(QObject* /*Sender*/)
     if (desktop_.shiftAndCtrlHeld())
         logger::resetReferenceColumnWidths(state_.referenceColumns);
 
+    // The other programs' contacts need no logger link: shown at once, after Hamlog's rows.
+    if (contactSources().active()) {
+        form2_->show();
+        form2_->raise();
+        contactSources().showIn(form2_->ListView1);
+        form2_->takeKeyboard();
+    }
+
     // The list shows once the link is ready (at once unless Wine is still getting ready) and
     // takes the rows when they are in; the window keeps working meanwhile. A press while an
     // exchange runs adds nothing.
@@ -108,6 +124,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
                 return;
             // Hamlog's rows first; rows of other sources go after them.
             showLoggerRows(*form2_, result);
+            contactSources().showIn(form2_->ListView1);
             if (form2_->isVisible()) // unless the operator closed it meanwhile
                 form2_->takeKeyboard();
         });

@@ -15,6 +15,7 @@ TEST_PACKAGES=(
   openbox xdotool
   clang libclang-rt-dev llvm
   ibus ibus-mozc
+  wsjtx
 )
 # The Debian package and its checks (packaging/build-deb, tests/package).
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils librsvg2-bin)

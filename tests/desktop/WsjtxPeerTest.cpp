@@ -1,0 +1,295 @@
+// The real digital-mode program as the peer of both other contact sources: WSJT-X runs on this
+// desktop with a home of its own, its UDP server pointed at Marlwick's port; a contact logged
+// in it (DX Call and DX Grid typed, "Log QSO", the log dialog's OK, all with xdotool) reaches
+// Marlwick as a datagram and through the ADIF log WSJT-X writes, and each row, picked with
+// Enter in the reference list, opens the demo site's submit page prefilled with its call, kHz
+// and mode.
+#include "app/SettingsPath.h"
+#include "app/TForm1.h"
+#include "logger/ContactSources.h"
+#include "logger/TForm2.h"
+#include "site/CppWebBrowser.h"
+#include "tests/browser/DemoSite.h"
+#include "tests/ui/TestDesktop.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeWidget>
+#include <QUdpSocket>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include <unistd.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPatienceMs = 60000; // a bound only: WSJT-X starts slowly on a busy machine
+constexpr const char* kPassword = "pa55word";
+
+// Where WSJT-X 2.6 lays out its main window on this desktop: the DX Call and DX Grid fields,
+// relative to the window.
+constexpr int kDxCallX = 175, kDxCallY = 506;
+constexpr int kDxGridX = 261, kDxGridY = 506;
+
+// Runs xdotool; its output, or nothing when it failed.
+std::optional<QString> xdotool(const QStringList& arguments)
+{
+    QProcess p;
+    p.start(QStringLiteral("xdotool"), arguments);
+    if (!p.waitForFinished(15000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+        p.kill();
+        p.waitForFinished(1000);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The first visible window whose name matches `pattern`, waiting for it.
+QString waitForWindow(const QString& pattern)
+{
+    QString found;
+    (void)QTest::qWaitFor(
+        [&] {
+            const auto out = xdotool({"search", "--onlyvisible", "--name", pattern});
+            if (out && !out->isEmpty())
+                found = out->split(QLatin1Char('\n')).first();
+            return !found.isEmpty();
+        },
+        kPatienceMs);
+    return found;
+}
+
+quint16 freePort()
+{
+    QUdpSocket probe;
+    probe.bind(QHostAddress::LocalHost, 0);
+    return probe.localPort();
+}
+
+bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
+
+// WSJT-X in a session of its own, so that it and its decoder go together at the end.
+class Wsjtx {
+public:
+    Wsjtx(const QString& home, quint16 port) : home_(home)
+    {
+        QDir().mkpath(home + QStringLiteral("/.config"));
+        QFile ini(home + QStringLiteral("/.config/WSJT-X.ini"));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write(QStringLiteral("[Configuration]\nMyCall=JA1XYZ\nMyGrid=PM96\n"
+                                     "UDPServer=127.0.0.1\nUDPServerPort=%1\n")
+                          .arg(port)
+                          .toUtf8());
+        ini.close();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), home);
+        env.remove(QStringLiteral("XDG_CONFIG_HOME"));
+        env.remove(QStringLiteral("XDG_DATA_HOME"));
+        process_.setProcessEnvironment(env);
+        process_.setWorkingDirectory(home);
+        // Into files of its home: its decoder may outlive a crashed test and must not hold the
+        // test runner's pipes open.
+        process_.setStandardOutputFile(home + QStringLiteral("/wsjtx.out"));
+        process_.setStandardErrorFile(home + QStringLiteral("/wsjtx.err"));
+        process_.setChildProcessModifier([] { ::setsid(); });
+        process_.start(QStringLiteral("wsjtx"), {});
+    }
+    ~Wsjtx()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        // Closed as the operator closes it, so it stops its decoder and frees its shared memory.
+        if (!window.isEmpty() && xdotool({"windowactivate", "--sync", window}))
+            xdotool({"key", "--clearmodifiers", "alt+F4"});
+        if (!process_.waitForFinished(15000)) {
+            ::kill(-pid_t(process_.processId()), SIGKILL);
+            process_.waitForFinished(5000);
+        }
+    }
+    bool started() { return process_.waitForStarted(10000); }
+    QString adifLog() const { return home_ + QStringLiteral("/.local/share/WSJT-X/wsjtx_log.adi"); }
+
+    QString window;
+
+private:
+    QString home_;
+    QProcess process_;
+};
+
+} // namespace
+
+class WsjtxPeer : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { site = new DemoSite(QString::fromLatin1(kPassword)); }
+    static void TearDownTestSuite()
+    {
+        delete site;
+        site = nullptr;
+    }
+    void SetUp() override
+    {
+        const bool ci = qEnvironmentVariableIsSet("CI");
+        for (const char* tool : {"wsjtx", "xdotool"}) {
+            if (!have(tool)) {
+                if (ci)
+                    FAIL() << tool << " is not installed (scripts/test installs it)";
+                GTEST_SKIP() << tool << " is not installed";
+            }
+        }
+        ASSERT_TRUE(home.isValid());
+        ASSERT_FALSE(site->base().isEmpty()) << "the demo site did not start";
+        port = freePort();
+        ASSERT_NE(port, 0);
+        // The program's settings file names both sources, as an operator writes them.
+        std::ofstream(iniPath(), std::ios::binary)
+            << "[WSJT-X]\r\nUDP=127.0.0.1:" << port << "\r\n[ADIF]\r\nFile="
+            << (home.path() + QStringLiteral("/.local/share/WSJT-X/wsjtx_log.adi")).toStdString() << "\r\n";
+        form = std::make_unique<TForm1>(desktop);
+        form->FormCreate();
+        form2 = std::make_unique<TForm2>(*form);
+        form->setReferenceList(form2.get());
+        form->setSiteBase(site->base());
+        form->edt_Password->setText(QString::fromLatin1(kPassword));
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        ASSERT_TRUE(form->contactSources().listening());
+    }
+    void TearDown() override
+    {
+        if (form)
+            form->setReferenceList(nullptr);
+        form2.reset();
+        form.reset();
+        std::error_code ec;
+        fs::remove(iniPath(), ec);
+    }
+    static fs::path iniPath()
+    {
+        return app::settingsPathFor(fs::path(QCoreApplication::applicationFilePath().toStdString()));
+    }
+
+    QWebEnginePage* page() const
+    {
+        return form->CppWebBrowser1->view() ? form->CppWebBrowser1->view()->page() : nullptr;
+    }
+    QVariant js(const QString& script)
+    {
+        QVariant out;
+        bool done = false;
+        page()->runJavaScript(script, [&](const QVariant& v) {
+            out = v;
+            done = true;
+        });
+        (void)QTest::qWaitFor([&] { return done; }, 10000);
+        return out;
+    }
+    QString pageValue(const QString& name)
+    {
+        return js(QStringLiteral("(function(){var e=document.querySelector('[name=%1]');"
+                                 "return e ? (e.tagName=='SELECT' ? e.options[e.selectedIndex].text : e.value) : '';})()")
+                      .arg(name))
+            .toString();
+    }
+
+    // Brings Marlwick to the front, presses the Hamlog button and picks `row` with Enter.
+    void pick(int row)
+    {
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get(), 5000))
+            xdotool({"windowactivate", "--sync", QString::number(form->winId())});
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
+        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        ASSERT_TRUE(form2->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form2.get(), kPatienceMs));
+        form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(row));
+        QTest::keyClick(form2->ListView1, Qt::Key_Return);
+    }
+
+    static DemoSite* site;
+    QTemporaryDir home;
+    quint16 port = 0;
+    TestDesktop desktop;
+    std::unique_ptr<TForm1> form;
+    std::unique_ptr<TForm2> form2;
+};
+
+inline DemoSite* WsjtxPeer::site = nullptr;
+
+TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
+{
+    Wsjtx wsjtx(home.path(), port);
+    ASSERT_TRUE(wsjtx.started()) << "wsjtx did not start";
+    wsjtx.window = waitForWindow(QStringLiteral("^WSJT-X +v[0-9.]+ +by K1JT"));
+    ASSERT_FALSE(wsjtx.window.isEmpty()) << "no WSJT-X main window";
+
+    // Types the contact into WSJT-X as its operator does, and logs it.
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", wsjtx.window}));
+    for (const auto& [x, y, text] : {std::tuple{kDxCallX, kDxCallY, "JA1ABC"}, {kDxGridX, kDxGridY, "PM95"}}) {
+        ASSERT_TRUE(xdotool({"mousemove", "--window", wsjtx.window, QString::number(x), QString::number(y),
+                             "click", "1"}));
+        ASSERT_TRUE(xdotool({"type", "--delay", "40", QString::fromLatin1(text)}));
+    }
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "alt+q"})); // "Log &QSO"
+    const QString dialog = waitForWindow(QStringLiteral("Log QSO$"));
+    ASSERT_FALSE(dialog.isEmpty()) << "no log dialog";
+    ASSERT_TRUE(xdotool({"windowactivate", "--sync", dialog}));
+    ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"})); // its OK
+
+    // The datagram, and the record in the log WSJT-X writes.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->contactSources().udpContacts().empty(); }, kPatienceMs))
+        << "no QSO logged message from WSJT-X";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QFile log(wsjtx.adifLog());
+            return log.open(QIODevice::ReadOnly) && log.readAll().toLower().contains("<eor>");
+        },
+        kPatienceMs))
+        << "no record in " << wsjtx.adifLog().toStdString();
+
+    struct Case {
+        const char* name;
+        int row;
+        QString caption;
+    } cases[] = {{"datagram", 0, "W-1"}, {"ADIF log", 1, "A-1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (page()) // the page of the row before, emptied, so this row's page shows itself
+            js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value=''"));
+        pick(c.row);
+        ASSERT_EQ(form2->ListView1->topLevelItemCount(), 2);
+        EXPECT_EQ(form2->ListView1->topLevelItem(c.row)->text(0), c.caption);
+        EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
+        // The transmit frequency: WSJT-X's dial frequency plus its Tx offset of 1500 Hz.
+        EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("14075.5"));
+        EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("FT8"));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return page() && pageValue(QStringLiteral("txt_CallSignTo")) == QStringLiteral("JA1ABC"); },
+            kPatienceMs))
+            << "the submit page was not prefilled";
+        EXPECT_EQ(pageValue(QStringLiteral("txt_Freq")), QStringLiteral("14075.5"));
+        EXPECT_EQ(pageValue(QStringLiteral("ddl_Mode")), QStringLiteral("FT8"));
+    }
+}
