@@ -110,15 +110,13 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
 TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
 {
     openPrefilledReportPage();
-    countOwnPageEnds();
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
     ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }));
     // The pane decides on a replacement by a check of the loaded body; once it has its answer,
-    // a replacement would have been started.
+    // a replacement would have been made.
     waitForPaneScripts();
-    ASSERT_TRUE(waitFor([&] { return !page()->isLoading() || ownPageEnds > 0; }, 10000));
-    EXPECT_EQ(ownPageEnds, 0);
+    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('h1')&&"
                                            "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
     EXPECT_TRUE(bodyText().contains(QStringLiteral("Runtime Error")));
@@ -133,13 +131,11 @@ TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     form->CppWebBrowser1->Navigate2(QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
     ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
-    countOwnPageEnds();
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Stop();
-    // The stopped load's end is where the pane decides; a replacement would start there.
+    // The stopped load's end is where the pane decides on a replacement.
     ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }, 10000));
-    ASSERT_TRUE(waitFor([&] { return !page()->isLoading() || ownPageEnds > 0; }, 10000));
-    EXPECT_EQ(ownPageEnds, 0);
+    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
               QStringLiteral("JA1ABC"));
 }
