@@ -2,6 +2,7 @@
 
 #include "app/Desktop.h"
 #include "entry/FieldColourStyle.h"
+#include "entry/FieldItems.h"
 #include "entry/FocusCue.h"
 #include "entry/UpperCaseValidator.h"
 #include "site/CppWebBrowser.h"
@@ -28,28 +29,18 @@ constexpr QSize kDesignClientSize(817, 749);
 // The panel's full width and height, with room for a few lines of the page below it.
 constexpr QSize kMinimumClientSize(817, 200);
 
-const QStringList kStyleItems = {
-    QStringLiteral("選択なし"),
-    QStringLiteral("QRP"),
-    QStringLiteral("モービル (/M)"),
-    QStringLiteral("Satellite"),
-    QStringLiteral("EME"),
-    QStringLiteral("移動運用"),
-    QStringLiteral("設・常置場所 (固定局)"),
-    QStringLiteral("設置場所 - ５０Ｗを超える局の設備の場所より"),
-    QStringLiteral("常置場所 - ５０Ｗ以下の移動する局の設備の場所より"),
-    QStringLiteral("海上移動"),
-    QStringLiteral("上空移動"),
-};
+// A fixed list's items as the widget takes them.
+template <std::size_t N>
+QStringList listItems(const std::array<std::u16string_view, N>& items)
+{
+    QStringList list;
+    for (const std::u16string_view item : items)
+        list << QString::fromUtf16(item.data(), qsizetype(item.size()));
+    return list;
+}
 
-const QStringList kModeItems = {
-    QStringLiteral("選択してください"), QStringLiteral("SSB"),  QStringLiteral("CW"),
-    QStringLiteral("FM"),               QStringLiteral("AM"),   QStringLiteral("RTTY"),
-    QStringLiteral("PSK"),              QStringLiteral("SSTV"), QStringLiteral("WS"),
-    QStringLiteral("WiRES"),            QStringLiteral("ATV"),  QStringLiteral("DV"),
-    QStringLiteral("JT65"),             QStringLiteral("FT8"),  QStringLiteral("FT4"),
-    QStringLiteral("BEACON"),           QStringLiteral("TV Stn"),
-};
+const QStringList kStyleItems = listItems(entry::styleItems);
+const QStringList kModeItems = listItems(entry::modeItems);
 
 // Masks the password with "*", whatever the desktop style would use.
 class PasswordCharacterStyle : public QProxyStyle {

@@ -1,5 +1,6 @@
 #include "entry/FieldRules.h"
 
+#include "entry/FieldItems.h"
 #include "text/AnsiText.h"
 
 namespace entry {
@@ -50,6 +51,15 @@ bool hasTenthKhzDigit(std::string_view ansiFreqText)
     const std::string trimmed = text::trim(ansiFreqText);
     const std::size_t dot = text::find(trimmed, ".");
     return dot != 0 && dot < trimmed.size();
+}
+
+bool cwAdviceDue(int modeIndex, std::string_view ansiFreqText, Blank blank)
+{
+    if (modeIndex != cwModeIndex)
+        return false;
+    if (blank == Blank::Ignored && text::trim(ansiFreqText).empty())
+        return false;
+    return !hasTenthKhzDigit(ansiFreqText);
 }
 
 bool loggedFreqHasTenthKhz(std::string_view loggedFreqAnsi)

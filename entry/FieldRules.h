@@ -74,6 +74,14 @@ bool hasTenthKhzDigit(std::string_view ansiFreqText);
 // exists and at least four characters follow the first one, the digits that give 0.1 kHz.
 bool loggedFreqHasTenthKhz(std::string_view loggedFreqAnsi);
 
+// Whether the CW advice is due: the mode list has cwModeIndex ("CW") chosen and the
+// frequency text fails hasTenthKhzDigit. An empty frequency (nothing left once codes <= 32
+// are trimmed) fails that test too: the frequency field's own Enter advises on it
+// (Blank::Advised), the mode field's Enter and the posting button leave it alone
+// (Blank::Ignored).
+enum class Blank { Advised, Ignored };
+bool cwAdviceDue(int modeIndex, std::string_view ansiFreqText, Blank blank);
+
 // The two texts of the CW advice: Short for the frequency and mode fields, Long for the
 // posting button, which also tells the operator to add the digit on the site's page.
 enum class CwAdvice { Short, Long };

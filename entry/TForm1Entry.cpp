@@ -166,8 +166,8 @@ void TForm1::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
     if (!holdsFocus(combo_Freq))
         return;
     state_.appliedFromLog = false;
-    if (combo_MODE->currentIndex() == 2 &&
-        !entry::hasTenthKhzDigit(ansiOf(combo_Freq->currentText()))) {
+    if (entry::cwAdviceDue(combo_MODE->currentIndex(), ansiOf(combo_Freq->currentText()),
+                           entry::Blank::Advised)) {
         setFieldColour(combo_Freq, FieldColour::Attention);
         desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
     }
@@ -216,8 +216,7 @@ void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
         return;
     state_.appliedFromLog = false;
     const QString freq = combo_Freq->currentText();
-    if (combo_MODE->currentIndex() == 2 && !isBlank(freq) &&
-        !entry::hasTenthKhzDigit(ansiOf(freq))) {
+    if (entry::cwAdviceDue(combo_MODE->currentIndex(), ansiOf(freq), entry::Blank::Ignored)) {
         setFieldColour(combo_Freq, FieldColour::Attention);
         desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
         combo_Freq->setFocus();

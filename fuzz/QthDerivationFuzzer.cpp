@@ -1,6 +1,7 @@
 // Remarks and codes from the logger: the derivation keeps its promises for any text, and the
 // half-width conversion and the logged frequency's reading hold theirs.
 
+#include "entry/FieldItems.h"
 #include "fuzz/FuzzCheck.h"
 #include "logger/HalfWidth.h"
 #include "logger/LoggedContact.h"
@@ -51,8 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::isfinite(mhz * 1000.0))
         FUZZ_CHECK(oneDecimalNumber(khz));
 
-    static const std::vector<std::u16string> modes = {u"選択してください", u"SSB", u"CW", u"FM",
-                                                      u"AM", u"RTTY", u"ＦＴ８"};
+    // The form's mode list, plus a full-width item for the case fold to meet.
+    static const std::vector<std::u16string> modes = [] {
+        std::vector<std::u16string> items(entry::modeItems.begin(), entry::modeItems.end());
+        items.push_back(u"ＦＴ８");
+        return items;
+    }();
     const int index = logger::modeIndexFor(code, modes);
     FUZZ_CHECK(index >= 0 && index < static_cast<int>(modes.size()));
     return 0;

@@ -58,6 +58,8 @@ public:
     QWebEngineView* view() const { return view_; }
     // The address of the page shown, or of the failed load while its failure line is shown.
     QUrl url() const;
+    // Whether the pane has put its failure line in place of the last load's page.
+    bool showsFailure() const { return !failedUrl_.isEmpty(); }
 
 signals:
     void documentComplete();

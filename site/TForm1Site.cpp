@@ -69,9 +69,7 @@ void TForm1::Button1Click(QObject* /*Sender*/)
             longAdvice();
     } else {
         const QString freq = combo_Freq->currentText();
-        if (combo_MODE->currentIndex() == 2 &&
-            !isBlank(freq) &&
-            !entry::hasTenthKhzDigit(ansiOf(freq)))
+        if (entry::cwAdviceDue(combo_MODE->currentIndex(), ansiOf(freq), entry::Blank::Ignored))
             longAdvice();
     }
     state_.appliedFromLog = false;

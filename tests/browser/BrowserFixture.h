@@ -5,7 +5,6 @@
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/FormFixture.h"
 
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -31,14 +30,7 @@ protected:
     // Waits, processing events, until `done` holds or the time is up.
     static bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
+        return QTest::qWaitFor(done, ms);
     }
 
     QWebEnginePage* page() const

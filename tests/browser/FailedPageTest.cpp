@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QWebEngineLoadingInfo>
+#include <QWebEngineScript>
 
 namespace {
 
@@ -32,6 +34,34 @@ protected:
                                                "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
     }
     QString bodyText() { return js(QString::fromLatin1(kBodyText)).toString(); }
+    // From now on counts in ownPageEnds the ends of loads of the pane's own failure page (its
+    // address is a data: URL), as the engine reports them to the pane.
+    void countOwnPageEnds()
+    {
+        if (counting_)
+            return;
+        counting_ = true;
+        QObject::connect(page(), &QWebEnginePage::loadingChanged, form.get(),
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.url().scheme() == QLatin1String("data") &&
+                                 info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                                 ++ownPageEnds;
+                         });
+    }
+    // Runs an empty script in the world of the pane's own checks and waits for its answer:
+    // the engine answers in order, so every check the pane sent before has been answered.
+    void waitForPaneScripts()
+    {
+        bool done = false;
+        page()->runJavaScript(QString(), QWebEngineScript::ApplicationWorld,
+                              [&done](const QVariant&) { done = true; });
+        ASSERT_TRUE(waitFor([&] { return done; }, 10000));
+    }
+
+    int ownPageEnds = 0;
+
+private:
+    bool counting_ = false;
 };
 
 TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
@@ -58,6 +88,8 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
         SCOPED_TRACE(c.name);
         openPrefilledReportPage();
         QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        countOwnPageEnds();
+        const int ownPageEndsBefore = ownPageEnds;
         form->CppWebBrowser1->Navigate2(c.url);
         ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"), 20000))
             << bodyText().toStdString();
@@ -67,8 +99,9 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
         EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
         EXPECT_EQ(form->CppWebBrowser1->url().toDisplayString(), QUrl(c.url).toDisplayString());
         EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(), 0);
-        // The pane's own page is not a site page: nothing rewrites it.
-        QTest::qWait(300);
+        // The pane's own page is not a site page: its load ends without the event that
+        // rewrites site pages.
+        ASSERT_TRUE(waitFor([&] { return ownPageEnds > ownPageEndsBefore; }, 10000));
         EXPECT_EQ(completed.count(), 0);
     }
     EXPECT_TRUE(desktop.advice.isEmpty());
@@ -77,10 +110,15 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
 TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
 {
     openPrefilledReportPage();
+    QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
+    ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }));
+    // The pane decides on a replacement by a check of the loaded body; once it has its answer,
+    // a replacement would have been made.
+    waitForPaneScripts();
+    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('h1')&&"
                                            "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
-    QTest::qWait(500); // a replacement would come after the load
     EXPECT_TRUE(bodyText().contains(QStringLiteral("Runtime Error")));
     EXPECT_FALSE(bodyText().contains(QStringLiteral("開けませんでした")));
 }
@@ -93,8 +131,11 @@ TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     form->CppWebBrowser1->Navigate2(QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
     ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
+    QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Stop();
-    QTest::qWait(800);
+    // The stopped load's end is where the pane decides on a replacement.
+    ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }, 10000));
+    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
               QStringLiteral("JA1ABC"));
 }

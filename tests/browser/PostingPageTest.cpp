@@ -87,9 +87,13 @@ TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('a[target=_blank]')!=null")));
     const auto windowsBefore = QApplication::topLevelWidgets().size();
 
+    // The pane asks before it would open the window; once asked, a window would exist.
+    int requests = 0;
+    const QObject listener;
+    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::newWindow2, &listener, [&requests](bool&) { ++requests; });
     form->state().newWindowPermission = false;
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
-    QTest::qWait(1500);
+    ASSERT_TRUE(waitFor([&] { return requests == 1; }, 10000));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 
     form->state().newWindowPermission = true;

@@ -8,7 +8,6 @@
 #include "tests/browser/DemoSite.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWebEnginePage>
@@ -81,14 +80,7 @@ protected:
 
     static bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(20);
-        }
-        return true;
+        return QTest::qWaitFor(done, ms);
     }
 
     QVariant js(const QString& script)

@@ -152,10 +152,11 @@ TEST_F(MainWindowOnDesktop, WindowCannotBeMadeTooSmallForThePanel)
     xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"),
                                               QString::number(form->winId()), QStringLiteral("300"),
                                               QStringLiteral("120")});
+    const QSize before = form->size();
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     ASSERT_EQ(xdotool.exitCode(), 0);
-    QTest::qWait(500);
-    QApplication::processEvents();
+    // The window manager answers the request with the size it allows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() != before; }, 10000));
     EXPECT_GE(form->width(), 817);
     EXPECT_GE(form->height(), 200);
     for (QWidget* child : form->Panel1->findChildren<QWidget*>()) {

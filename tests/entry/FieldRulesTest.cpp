@@ -1,5 +1,6 @@
 #include "entry/FieldRules.h"
 
+#include "entry/FieldItems.h"
 #include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,20 @@ TEST(CallSignRule, SuffixChoosesStyleInTableOrder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(styleIndexForCallSign(text::toAnsi(c.call)), c.style) << c.name;
+}
+
+TEST(CallSignRule, ChosenStyleIsTheItemItNames)
+{
+    struct Case {
+        const char* call;
+        std::u16string_view item;
+    } cases[] = {
+        {"JA1ABC/1", u"移動運用"}, {"JA1ABC/MM", u"海上移動"}, {"JA1ABC/M", u"モービル (/M)"},
+        {"JA1ABC/QRP", u"QRP"},     {"JA1ABC/P", u"選択なし"}, {"JA1ABC", u"設・常置場所 (固定局)"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(styleItems.at(std::size_t(styleIndexForCallSign(c.call))), c.item) << c.call;
+    EXPECT_EQ(modeItems.at(cwModeIndex), u"CW");
 }
 
 TEST(BandPlan, EdgesAndReading)
@@ -122,6 +137,34 @@ TEST(CwAdvice, TenthKhzDigitOfTypedFrequency)
     };
     for (const auto& c : cases)
         EXPECT_EQ(hasTenthKhzDigit(text::toAnsi(c.freq)), c.passes) << c.name;
+}
+
+TEST(CwAdvice, DueInCwModeForATypedFrequencyWithoutItsTenth)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        std::u16string freq;
+        Blank blank;
+        bool due;
+    } cases[] = {
+        {"CW, whole kHz", 2, u"7001", Blank::Ignored, true},
+        {"CW, whole kHz, frequency field", 2, u"7001", Blank::Advised, true},
+        {"CW, ends in the point", 2, u"7001.", Blank::Ignored, true},
+        {"CW, with the tenth", 2, u"7001.5", Blank::Advised, false},
+        {"CW, tenth with spaces around", 2, u" 7001.5 ", Blank::Ignored, false},
+        {"CW, empty, frequency field advises", 2, u"", Blank::Advised, true},
+        {"CW, spaces only, frequency field advises", 2, u"  ", Blank::Advised, true},
+        {"CW, empty, mode field and button skip it", 2, u"", Blank::Ignored, false},
+        {"CW, spaces only, skipped", 2, u" \t ", Blank::Ignored, false},
+        {"CW, text that is no number", 2, u"abc", Blank::Ignored, true},
+        {"SSB, whole kHz", 1, u"7001", Blank::Advised, false},
+        {"placeholder, whole kHz", 0, u"7001", Blank::Advised, false},
+        {"no mode chosen, whole kHz", -1, u"7001", Blank::Advised, false},
+        {"FM, empty", 3, u"", Blank::Advised, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cwAdviceDue(c.mode, text::toAnsi(c.freq), c.blank), c.due) << c.name;
 }
 
 TEST(CwAdvice, TenthKhzDigitOfLoggedFrequency)

@@ -1,6 +1,7 @@
 #include "logger/LoggedContact.h"
 #include "logger/ReferenceColumns.h"
 
+#include "entry/FieldItems.h"
 #include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
@@ -14,9 +15,7 @@ using namespace logger;
 namespace {
 std::string A(const char16_t* s) { return text::toAnsi(s); }
 
-const std::vector<std::u16string> modeItems = {
-    u"選択してください", u"SSB", u"CW", u"FM", u"AM", u"RTTY", u"PSK", u"SSTV", u"WS",
-    u"WiRES", u"ATV", u"DV", u"JT65", u"FT8", u"FT4", u"BEACON", u"TV Stn"};
+const std::vector<std::u16string> modeItems(entry::modeItems.begin(), entry::modeItems.end());
 } // namespace
 
 TEST(LoggedContact, KhzTextFromLoggedMhz)

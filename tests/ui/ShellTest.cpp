@@ -6,6 +6,7 @@
 #include "site/CppWebBrowser.h"
 
 #include <QFile>
+#include <QLocalSocket>
 #include <QMessageBox>
 #include <QTimer>
 #include <QFrame>
@@ -59,16 +60,30 @@ struct ProgramCopy {
         p.setProcessEnvironment(env);
         p.start(program, {});
     }
-    bool listening() const { return !QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System).isEmpty(); }
+    // An instance that holds the guard answers on its socket; a killed one's socket refuses.
+    bool answering() const
+    {
+        const QStringList sockets = QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System);
+        if (sockets.isEmpty())
+            return false;
+        QLocalSocket probe;
+        probe.connectToServer(QDir(runtime).filePath(sockets.first()));
+        return probe.waitForConnected(1000);
+    }
 };
 
-bool waitUntil(const std::function<bool()>& done, int ms)
+// Whether the process catches SIGTERM yet: the program sets that handler last, just before
+// its event loop runs, so a terminate from then on closes it the normal way.
+bool catchesTermination(const QProcess& p)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < ms)
-        QTest::qWait(50);
-    return done();
+    QFile status(QStringLiteral("/proc/%1/status").arg(p.processId()));
+    if (!status.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("SigCgt:"))
+            return (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (SIGTERM - 1)) & 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -80,7 +95,7 @@ TEST(InstanceGuard, RealStartsOfOneProgramFile)
     QProcess first;
     copy.start(first);
     ASSERT_TRUE(first.waitForStarted(10000));
-    ASSERT_TRUE(waitUntil([&] { return copy.listening(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return copy.answering(); }, 20000));
 
     QProcess second;
     copy.start(second);
@@ -94,8 +109,10 @@ TEST(InstanceGuard, RealStartsOfOneProgramFile)
     QProcess third;
     copy.start(third);
     ASSERT_TRUE(third.waitForStarted(10000));
-    EXPECT_FALSE(third.waitForFinished(3000));
-    EXPECT_TRUE(waitUntil([&] { return copy.listening(); }, 20000));
+    // Answering means it took the guard; a second instance would have quit instead.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return copy.answering(); }, 20000));
+    EXPECT_EQ(third.state(), QProcess::Running);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return catchesTermination(third); }, 20000));
     third.terminate(); // a normal close: settings saved, exit code 0
     ASSERT_TRUE(third.waitForFinished(10000));
     EXPECT_EQ(third.exitCode(), 0);

@@ -11,15 +11,7 @@ import hashlib
 import html
 
 # The option texts equal Marlwick's list items exactly; its page rewriting matches them.
-STYLE_ITEMS = (
-    "選択なし", "QRP", "モービル (/M)", "Satellite", "EME", "移動運用",
-    "設・常置場所 (固定局)", "設置場所 - ５０Ｗを超える局の設備の場所より",
-    "常置場所 - ５０Ｗ以下の移動する局の設備の場所より", "海上移動", "上空移動",
-)
-MODE_ITEMS = (
-    "選択してください", "SSB", "CW", "FM", "AM", "RTTY", "PSK", "SSTV", "WS", "WiRES",
-    "ATV", "DV", "JT65", "FT8", "FT4", "BEACON", "TV Stn",
-)
+from field_items import MODE_ITEMS, STYLE_ITEMS
 
 def _state_blob(seed, size):
     """Deterministic base64 text that looks like ASP.NET page state."""

@@ -14,18 +14,10 @@ import unittest
 import urllib.parse
 from html.parser import HTMLParser
 
+from field_items import MODE_ITEMS, STYLE_ITEMS
+
 SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "demo_site.py")
 PASSWORD = "demo-pw"
-
-STYLE_ITEMS = [
-    "選択なし", "QRP", "モービル (/M)", "Satellite", "EME", "移動運用",
-    "設・常置場所 (固定局)", "設置場所 - ５０Ｗを超える局の設備の場所より",
-    "常置場所 - ５０Ｗ以下の移動する局の設備の場所より", "海上移動", "上空移動",
-]
-MODE_ITEMS = [
-    "選択してください", "SSB", "CW", "FM", "AM", "RTTY", "PSK", "SSTV", "WS", "WiRES",
-    "ATV", "DV", "JT65", "FT8", "FT4", "BEACON", "TV Stn",
-]
 
 
 class DemoSite:
@@ -228,8 +220,8 @@ class PageTest(SiteTestCase):
             self.assertNotIn("value", inputs[name], name)
             self.assertNotIn("style", inputs[name], name)
         self.assertEqual(inputs["txt_QTHFrom"]["value"], "東京都千代田区")
-        self.assertEqual(option_texts(text, "ddl_OperationMode"), STYLE_ITEMS)
-        self.assertEqual(option_texts(text, "ddl_Mode"), MODE_ITEMS)
+        self.assertEqual(option_texts(text, "ddl_OperationMode"), list(STYLE_ITEMS))
+        self.assertEqual(option_texts(text, "ddl_Mode"), list(MODE_ITEMS))
 
     def test_reporter_fields_come_from_the_cookies(self):
         cookie = "ReporterCall=JR2XYZ; ReporterQTH=" + urllib.parse.quote("愛知県<名古屋>市")
