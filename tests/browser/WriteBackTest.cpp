@@ -135,7 +135,7 @@ protected:
             done = true;
         };
         if (whole)
-            browser->writeBody(qStringOfAnsi(result.text), token, finished);
+            browser->writeBody(qStringOfAnsi(result.text()), token, finished);
         else
             browser->writeRewritten(html, page, std::move(result), token, finished);
         if (!waitFor([&] { return done; }) || !written)

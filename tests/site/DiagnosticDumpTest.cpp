@@ -119,8 +119,8 @@ TEST(MaskPassword, RewrittenReportPageHidesThePassword)
     const std::string page = A(u"レポートの書き込み") +
                              "<input type=password value=\"\" name=txt_Password size=8>";
     auto r = site::rewritePage(page, e);
-    ASSERT_NE(text::find(r.text, A(u"秘密pw")), 0u);
-    EXPECT_EQ(site::maskPassword(r.text),
+    ASSERT_NE(text::find(r.text(), A(u"秘密pw")), 0u);
+    EXPECT_EQ(site::maskPassword(r.text()),
               A(u"レポートの書き込み") + "<input type=password value=\"****\" name=txt_Password "
                                          "style=background:yellow size=8>");
 }
@@ -133,7 +133,7 @@ TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
         e.password = password;
         const auto r = site::rewritePage(
             A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>", e);
-        const std::string masked = site::maskPassword(r.text);
+        const std::string masked = site::maskPassword(r.text());
         const std::string stars = "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";
         EXPECT_NE(masked.find(stars), std::string::npos) << masked;
     }
