@@ -192,7 +192,15 @@ std::string escapeAttribute(std::string_view value)
         std::size_t len = text::charLength(value, pos);
         if (len == 1) {
             switch (value[pos]) {
-            case '&': out += "&amp;"; break;
+            case '&': {
+                // Only an "&" that could begin a reference needs one; the others stay one
+                // byte, which keeps a long value short and quick for the engine to parse.
+                const char next = pos + 1 < value.size() ? value[pos + 1] : '\0';
+                const bool alnum = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
+                                   (next >= 'a' && next <= 'z') || next == '#';
+                out += alnum ? "&amp;" : "&";
+                break;
+            }
             case '"': out += "&quot;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;

@@ -266,7 +266,9 @@
         if (!r || r.token !== token || window.__marlwickReadToken !== token || !document.body)
             return 'stale';
         // Each start tag that changes, with its new text.
-        var changed = Object.create(null), order = [];
+        // `keys` name a new tag by its own text and the indexes of the texts put in, so that
+        // tags alike are parsed once, however long the texts.
+        var changed = Object.create(null), keys = Object.create(null), order = [];
         var k = 0;
         while (k < edits.length) {
             var i = tagAt(r.starts, edits[k]);
@@ -275,37 +277,38 @@
             var start = r.starts[i], end = r.ends[i];
             if (edits[k] >= end) // in a text, a comment or an end tag
                 return 'whole';
-            var tagText = '', pos = start;
+            var tagText = '', key = '', pos = start;
             for (; k < edits.length && edits[k] < end; k += 3) {
                 var from = edits[k], to = edits[k + 1];
                 // Behind the tag's name and before its closing ">".
                 if (from < start + 1 + r.elements[i].localName.length || to > end - 1)
                     return 'whole';
                 tagText += r.text.slice(pos, from) + texts[edits[k + 2]];
+                key += r.text.slice(pos, from) + '\u0000' + edits[k + 2] + '\u0000';
                 pos = to;
             }
             changed[i] = tagText + r.text.slice(pos, end);
+            keys[i] = key + r.text.slice(pos, end);
             order.push(i);
         }
         for (var n = 0; n < r.reparsed.length; ++n) {
             if (changed[r.reparsed[n]] === undefined) {
-                changed[r.reparsed[n]] = r.text.slice(r.starts[r.reparsed[n]], r.ends[r.reparsed[n]]);
+                changed[r.reparsed[n]] = keys[r.reparsed[n]] =
+                    r.text.slice(r.starts[r.reparsed[n]], r.ends[r.reparsed[n]]);
                 order.push(r.reparsed[n]);
             }
         }
         // Every new tag is parsed before the page is touched, so a refusal changes nothing.
         var template = document.createElement('template');
-        // Many tags come out alike; only short ones are kept for reuse, so that a long value
-        // in many fields is not held once per field.
-        var plans = [], parsedTags = new Map();
+        var plans = [], parsedTags = new Map(); // many tags come out alike
         for (var p = 0; p < order.length; ++p) {
             var el = r.elements[order[p]], newTag = changed[order[p]];
-            var parsed = newTag.length <= 4096 ? parsedTags.get(newTag) : undefined;
+            var parsed = parsedTags.get(keys[order[p]]);
             if (!parsed || parsed.localName !== el.localName ||
                 (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))) {
                 parsed = parsedTag(newTag, el, template);
-                if (parsed && newTag.length <= 4096)
-                    parsedTags.set(newTag, parsed);
+                if (parsed)
+                    parsedTags.set(keys[order[p]], parsed);
             }
             if (!parsed)
                 return 'whole';

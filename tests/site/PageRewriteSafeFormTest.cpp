@@ -176,7 +176,7 @@ TEST(RewritePageSafeForm, QuotedFormOnlyWhenNeeded)
         {"plain stays as tabled", u"JA1ABC/1", "JA1ABC/1"},
         {"multi-byte without specials", u"東京～", A(u"東京～")},
         {"blank quotes the value", u"東京都 八王子", A(u"\"東京都 八王子\"")},
-        {"specials become references", u"a\"&<>=b", "\"a&quot;&amp;&lt;&gt;&#61;b\""},
+        {"specials become references", u"a\"&<>=b&c", "\"a&quot;&&lt;&gt;&#61;b&amp;c\""},
         {"star stays as it is when quoting", u"a *", "\"a *\""},
     };
     for (const auto& c : cases) {
