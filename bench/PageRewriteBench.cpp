@@ -86,7 +86,7 @@ void BM_RewriteReportPage(benchmark::State& state)
     const site::EntrySnapshot e = reportEntry();
     for (auto _ : state) {
         auto r = site::rewritePage(page, e);
-        benchmark::DoNotOptimize(r.text.data());
+        benchmark::DoNotOptimize(r.text().data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                             static_cast<int64_t>(page.size()));
@@ -126,7 +126,7 @@ BENCHMARK(BM_TenMemmemScans)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 void BM_MaskRewrittenPage(benchmark::State& state)
 {
     const std::string page =
-        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry()).text;
+        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry()).text();
     for (auto _ : state) {
         auto masked = site::maskPassword(page);
         benchmark::DoNotOptimize(masked.data());
@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     const site::EntrySnapshot e = reportEntry();
     std::vector<double> rewrite, scans;
     for (int round = 0; round < 15; ++round) {
-        rewrite.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text.data()); }));
+        rewrite.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text().data()); }));
         scans.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(tenMemmemScans(page)); }));
     }
     std::sort(rewrite.begin(), rewrite.end());

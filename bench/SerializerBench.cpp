@@ -155,7 +155,7 @@ int main(int argc, char** argv)
         site::RewriteResult result = site::rewritePage(ansi, reportEntry());
         const double rewriteMs = ms();
         edits = result.edits.size();
-        const std::string rewritten = result.text;
+        const std::string rewritten = result.text();
         timer.start();
         b.writeRewritten(text, ansi, std::move(result), token);
         const double editMs = ms();

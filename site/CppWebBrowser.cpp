@@ -18,6 +18,7 @@
 #include <QWebEngineView>
 
 #include <algorithm>
+#include <unordered_map>
 
 // The library is static: its resources are registered explicitly.
 static void initSiteResources() { Q_INIT_RESOURCE(site); }
@@ -283,11 +284,8 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
             done(false);
         return;
     }
-    const QString script =
-        QStringLiteral("(function(){if(window.__marlwickReadToken!==%1||!document.body)return false;"
-                       "document.body.innerHTML=%2;return true;})()")
-            .arg(token)
-            .arg(jsLiteral(html));
+    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.whole(%1,%2):false")
+                               .arg(QString::number(token), jsLiteral(html));
     view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                  [done](const QVariant& result) {
                                      if (done)
@@ -300,29 +298,34 @@ void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loade
 {
     const std::u16string_view wide(reinterpret_cast<const char16_t*>(loaded.utf16()),
                                    static_cast<std::size_t>(loaded.size()));
-    if (text::fromAnsi(loadedAnsi) != wide) {
-        writeBody(QString::fromStdU16String(text::fromAnsi(result.text)), token, std::move(done));
-        return;
-    }
     std::vector<std::size_t> bytes;
     bytes.reserve(result.edits.size() * 2);
     for (const site::PageEdit& e : result.edits) {
         bytes.push_back(e.from);
         bytes.push_back(e.to);
     }
+    // Positions in the text as read, whose characters outside the code page stay as they are:
+    // the edits lie in start tags, and an edited tag is rebuilt from the text as read.
     const std::vector<std::size_t> units = site::wideOffsets(wide, loadedAnsi, bytes);
+    // Many fields take the same text: each goes to the page once.
+    QStringList texts;
+    std::unordered_map<const char*, int> textIndex;
     QList<BodyEdit> edits;
     edits.reserve(static_cast<qsizetype>(result.edits.size()));
-    for (std::size_t i = 0; i < result.edits.size(); ++i)
-        edits.append({static_cast<qsizetype>(units[2 * i]), static_cast<qsizetype>(units[2 * i + 1]),
-                      QString::fromStdU16String(text::fromAnsi(result.edits[i].text))});
+    for (std::size_t i = 0; i < result.edits.size(); ++i) {
+        const std::string_view t = result.edits[i].text;
+        auto [it, added] = textIndex.try_emplace(t.data(), static_cast<int>(texts.size()));
+        if (added)
+            texts.append(QString::fromStdU16String(text::fromAnsi(t)));
+        edits.append({static_cast<qsizetype>(units[2 * i]), static_cast<qsizetype>(units[2 * i + 1]), it->second});
+    }
     editBody(
-        edits, [text = std::move(result.text)] { return QString::fromStdU16String(text::fromAnsi(text)); },
+        edits, texts, [result = std::move(result)] { return QString::fromStdU16String(text::fromAnsi(result.text())); },
         token, std::move(done));
 }
 
-void CppWebBrowser::editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText,
-                             quint64 token, std::function<void(bool)> done)
+void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& texts,
+                             std::function<QString()> wholeText, quint64 token, std::function<void(bool)> done)
 {
     if (!view_ || token != navigation_) {
         if (done)
@@ -334,10 +337,16 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, std::function<QString
         if (!list.isEmpty())
             list += QLatin1Char(',');
         list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to) + QLatin1Char(',') +
-                jsLiteral(e.text);
+                QString::number(e.text);
     }
-    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2]):'stale'")
-                               .arg(QString::number(token), list);
+    QString textList;
+    for (const QString& t : texts) {
+        if (!textList.isEmpty())
+            textList += QLatin1Char(',');
+        textList += jsLiteral(t);
+    }
+    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2],[%3]):'stale'")
+                               .arg(QString::number(token), list, textList);
     QPointer<CppWebBrowser> self(this);
     view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
                                  [self, token, wholeText, done](const QVariant& answer) {

@@ -41,13 +41,15 @@ public:
     // the document it came from, or a null string when there is no document with a body.
     void readBody(std::function<void(const QString& html, quint64 token)> done);
     // Replaces the body's HTML, unless another navigation has started since the read that
-    // gave `token`; `done` (optional) learns whether it was written.
+    // gave `token`; `done` (optional) learns whether it was written. Each field stays in the
+    // form it belonged to, where the parse of the new text would move it.
     void writeBody(const QString& html, quint64 token, std::function<void(bool)> done = {});
     // Writes the rewriting's result for the body text `loaded` (its code page 932 form
-    // `loadedAnsi`) back as writeBody(result.text) would leave the page, touching only the
-    // elements whose start tags the edits fall in. The whole text is written when an edit
-    // reaches further, or when the trip through the code page changes some of the loaded
-    // text (the whole write then changes it everywhere). Same rule and `done` as writeBody.
+    // `loadedAnsi`) back, touching only the elements whose start tags the edits fall in: each
+    // gets the attributes of its new start tag, every other node stays as it is, characters
+    // outside the code page and each field's form included. The whole text is written only
+    // when an edit reaches beyond a start tag or a new tag does not parse to the same
+    // element. Same rule and `done` as writeBody.
     void writeRewritten(const QString& loaded, std::string_view loadedAnsi, site::RewriteResult result,
                         quint64 token, std::function<void(bool)> done = {});
     // Gives each select element whose chosen option carries a background of its own that
@@ -69,14 +71,15 @@ signals:
 
 private:
     class Page;
-    // One change of the text that readBody gave: positions [from, to) replaced by `text`.
+    // One change of the text that readBody gave: positions [from, to) replaced by the text
+    // of index `text` in the list that goes with the edits.
     struct BodyEdit {
         qsizetype from;
         qsizetype to;
-        QString text;
+        int text;
     };
-    void editBody(const QList<BodyEdit>& edits, std::function<QString()> wholeText, quint64 token,
-                  std::function<void(bool)> done);
+    void editBody(const QList<BodyEdit>& edits, const QStringList& texts, std::function<QString()> wholeText,
+                  quint64 token, std::function<void(bool)> done);
     void ensureView();
     void loadEnded(const QWebEngineLoadingInfo& info);
     void showFailure(const QUrl& url, const QString& reason);

@@ -1,5 +1,6 @@
 #include "site/DiagnosticDump.h"
 
+#include "site/PageMarkup.h"
 #include "text/AnsiText.h"
 
 #include <fstream>
@@ -53,6 +54,77 @@ std::size_t referenceLength(std::string_view s, std::size_t pos)
     return i + 1 - pos;
 }
 
+// `count` stars for the characters of `value`, a character reference counting as one.
+void appendStars(std::string& out, std::string_view value)
+{
+    for (std::size_t pos = 0; pos < value.size();) {
+        const std::size_t reference = referenceLength(value, pos);
+        pos += reference > 0 ? reference : text::charLength(value, pos);
+        out.push_back('*');
+    }
+}
+
+// The value of every "value" attribute of each start tag whose "name" is "txt_Password",
+// quoted or not, wherever it stands among the tag's attributes, masked.
+std::string maskPasswordFields(std::string_view page)
+{
+    const std::vector<Markup> markup = markupOf(page);
+    struct Attribute {
+        std::string_view name, value; // the value without its quotes
+    };
+    std::string out;
+    std::size_t done = 0;
+    std::vector<Attribute> attributes;
+    for (std::size_t i = 0; i < page.size();) {
+        if (markup[i] != Markup::TagName || page[i] != '<') {
+            ++i;
+            continue;
+        }
+        // One start tag: its attributes up to the closing ">".
+        attributes.clear();
+        std::size_t j = i + 1;
+        while (j < page.size() && markup[j] == Markup::TagName)
+            ++j;
+        for (; j < page.size() && markup[j] != Markup::TagClose && markup[j] != Markup::TagName &&
+               markup[j] != Markup::Text;) {
+            const Markup m = markup[j];
+            std::size_t end = j;
+            while (end < page.size() && markup[end] == m)
+                ++end;
+            if (m == Markup::AttributeName) {
+                attributes.push_back({page.substr(j, end - j), {}});
+            } else if (m == Markup::Value && !attributes.empty()) {
+                std::string_view v = page.substr(j, end - j);
+                if (v.front() == '"' || v.front() == '\'') {
+                    v.remove_prefix(1);
+                    if (!v.empty() && v.back() == page[j])
+                        v.remove_suffix(1);
+                }
+                attributes.back().value = v;
+            } else if (m != Markup::TagSpace) {
+                break;
+            }
+            j = end;
+        }
+        bool password = false;
+        for (const Attribute& a : attributes)
+            password = password || (text::asciiLower(a.name) == "name" && a.value == "txt_Password");
+        if (password) {
+            for (const Attribute& a : attributes) {
+                if (text::asciiLower(a.name) != "value" || a.value.empty())
+                    continue;
+                const std::size_t from = static_cast<std::size_t>(a.value.data() - page.data());
+                out.append(page.substr(done, from - done));
+                appendStars(out, a.value);
+                done = from + a.value.size();
+            }
+        }
+        i = j > i ? j : i + 1;
+    }
+    out.append(page.substr(done));
+    return out;
+}
+
 } // namespace
 
 bool dumpSwitchGiven(const std::vector<std::string>& args)
@@ -65,8 +137,10 @@ bool dumpSwitchGiven(const std::vector<std::string>& args)
     return false;
 }
 
-std::string maskPassword(std::string_view ansiPage)
+std::string maskPassword(std::string_view loadedPage)
 {
+    const std::string fieldsMasked = maskPasswordFields(loadedPage);
+    const std::string_view ansiPage = fieldsMasked;
     std::string out;
     out.reserve(ansiPage.size());
     std::size_t done = 0; // everything before this is in `out`; always a character boundary
@@ -79,11 +153,7 @@ std::string maskPassword(std::string_view ansiPage)
         } else {
             const std::size_t valueStart = done + open + valueOpen.size();
             out.append(ansiPage.substr(done, valueStart - done));
-            for (std::size_t pos = valueStart; pos < name;) {
-                const std::size_t reference = referenceLength(ansiPage.substr(0, name), pos);
-                pos += reference > 0 ? reference : text::charLength(ansiPage, pos);
-                out.push_back('*');
-            }
+            appendStars(out, ansiPage.substr(valueStart, name - valueStart));
         }
         out.append(passwordName);
         done = name + passwordName.size();
@@ -112,8 +182,15 @@ void dumpPage(int stage, std::string_view ansiPage, const std::filesystem::path&
 
         const std::string masked = maskPassword(ansiPage);
         std::ofstream file(dumpFile, std::ios::binary | std::ios::trunc);
-        if (file)
-            file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
+        if (!file)
+            return;
+        // The page may hold what the operator typed: readable by the owner only, set while
+        // the file is still empty. The backup may come from an older, laxer run.
+        constexpr auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+        std::filesystem::permissions(dumpFile, ownerOnly, std::filesystem::perm_options::replace, ec);
+        if (std::filesystem::exists(backup, ec))
+            std::filesystem::permissions(backup, ownerOnly, std::filesystem::perm_options::replace, ec);
+        file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
     } catch (...) {
         // The dump is a diagnostic aid: it must never disturb the page handling.
     }

@@ -1,8 +1,10 @@
 #include "site/PageRewrite.h"
 
+#include "site/PageMarkup.h"
 #include "text/AnsiText.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace site {
 
@@ -26,110 +28,140 @@ const SiteTexts& siteTexts()
     return texts;
 }
 
-// The page text under rewriting, with the spans where it differs from the text as loaded, so
-// that the rewriting can tell the page exactly what changed.
-class TrackedPage {
+// The rewriting's replace-all passes, run on the page as loaded. Every pass sees the text
+// that the passes before it left; an occurrence that would overlap what an earlier pass
+// changed is skipped, as is one that is not markup where the pass needs it. What each pass
+// inserts is kept once, however many fields take it.
+class Rewriter {
 public:
-    explicit TrackedPage(std::string_view loaded) : loaded_(loaded), text_(loaded) {}
+    enum class Anchor {
+        AttributeName, // the search text begins among a start tag's attributes
+        TagClose,      // the search text begins with a start tag's closing ">"
+    };
 
-    std::string takeText() { return std::move(text_); }
-
-    // text::replaceAll on the current text.
-    void replaceAll(std::string_view pattern, std::string_view replacement)
+    explicit Rewriter(std::string_view loaded)
+        : loaded_(std::make_shared<const std::string>(loaded)), markup_(markupOf(loaded))
     {
-        text::replaceAll(text_, pattern, replacement, hits_);
-        if (!hits_.empty())
-            mergeHits(pattern.size(), replacement.size());
     }
 
-    std::vector<PageEdit> edits() const
+    // Replaces every accepted occurrence of `pattern` by `replacement`, left to right, the
+    // scan going on behind each replaced occurrence. `keep` may refuse an occurrence by the
+    // loaded text that follows it.
+    template <typename Keep>
+    void replaceAll(std::string_view pattern, std::string_view replacement, Anchor anchor, Keep keep)
     {
-        std::vector<PageEdit> edits;
-        for (const Span& span : spans_) {
-            std::string_view before = std::string_view(loaded_).substr(span.loadedFrom, span.loadedTo - span.loadedFrom);
-            std::string_view after = std::string_view(text_).substr(span.from, span.to - span.from);
-            // Equal characters at the front go, then equal bytes at the back as long as the cut
-            // stays on a character boundary in both (a byte outside the lead range ends one).
-            std::size_t front = 0;
-            while (front < before.size() && front < after.size()) {
-                const std::size_t len = text::charLength(before, front);
-                if (text::charLength(after, front) != len || before.substr(front, len) != after.substr(front, len))
-                    break;
-                front += len;
-            }
-            std::size_t back = 0;
-            while (back < before.size() - front && back < after.size() - front &&
-                   before[before.size() - 1 - back] == after[after.size() - 1 - back])
-                ++back;
-            const auto endsCharacter = [front](std::string_view t, std::size_t cut) {
-                return cut == front || !text::isLeadByte(static_cast<unsigned char>(t[cut - 1]));
-            };
-            while (back > 0 && !(endsCharacter(before, before.size() - back) &&
-                                 endsCharacter(after, after.size() - back)))
-                --back;
-            if (before.size() - front - back == 0 && after.size() - front - back == 0)
-                continue;
-            edits.push_back({span.loadedFrom + front, span.loadedTo - back,
-                             std::string(after.substr(front, after.size() - front - back))});
+        const std::string_view page = *loaded_;
+        // The one change each hit makes, as short as the two texts allow.
+        std::size_t front = 0;
+        while (front < pattern.size() && front < replacement.size()) {
+            const std::size_t len = text::charLength(pattern, front);
+            if (text::charLength(replacement, front) != len ||
+                pattern.substr(front, len) != replacement.substr(front, len))
+                break;
+            front += len;
         }
-        return edits;
+        std::size_t back = 0;
+        while (back < pattern.size() - front && back < replacement.size() - front &&
+               pattern[pattern.size() - 1 - back] == replacement[replacement.size() - 1 - back])
+            ++back;
+        const auto endsCharacter = [front](std::string_view t, std::size_t cut) {
+            return cut == front || !text::isLeadByte(static_cast<unsigned char>(t[cut - 1]));
+        };
+        while (back > 0 && !(endsCharacter(pattern, pattern.size() - back) &&
+                             endsCharacter(replacement, replacement.size() - back)))
+            --back;
+        if (pattern.size() == front + back && replacement.size() == front + back)
+            return;
+        const std::string_view inserted =
+            keepPiece(replacement.substr(front, replacement.size() - front - back));
+
+        std::vector<Change> added;
+        for (std::size_t pos = 0;;) {
+            const std::size_t hit = text::findNext(page, pattern, pos);
+            if (hit == std::string_view::npos)
+                break;
+            const std::size_t end = hit + pattern.size();
+            const Markup wanted = anchor == Anchor::TagClose ? Markup::TagClose : Markup::AttributeName;
+            if (markup_[hit] != wanted || !keep(page.substr(end)) || touchesChange(hit, end)) {
+                pos = hit + text::charLength(page, hit);
+                continue;
+            }
+            added.push_back({hit + front, end - back, inserted});
+            pos = end;
+        }
+        if (added.empty())
+            return;
+        // Kept in order of position, changes of earlier passes first where two begin alike.
+        std::vector<Change> merged;
+        merged.reserve(changes_.size() + added.size());
+        std::merge(changes_.begin(), changes_.end(), added.begin(), added.end(), std::back_inserter(merged),
+                   [](const Change& a, const Change& b) { return a.from < b.from; });
+        changes_ = std::move(merged);
+    }
+
+    void replaceAll(std::string_view pattern, std::string_view replacement, Anchor anchor)
+    {
+        replaceAll(pattern, replacement, anchor, [](std::string_view) { return true; });
+    }
+
+    // The changes as edits: those that touch become one.
+    void finish(RewriteResult& result)
+    {
+        for (std::size_t i = 0; i < changes_.size();) {
+            PageEdit edit{changes_[i].from, changes_[i].to, changes_[i].text};
+            std::string joined;
+            bool joins = false;
+            for (++i; i < changes_.size() && changes_[i].from <= edit.to; ++i) {
+                if (!joins)
+                    joined = std::string(edit.text);
+                joins = true;
+                joined += changes_[i].text;
+                edit.to = std::max(edit.to, changes_[i].to);
+            }
+            if (joins)
+                edit.text = keepPiece(joined);
+            result.edits.push_back(edit);
+        }
+        result.loaded = loaded_;
+        result.pieces = std::move(pieces_);
     }
 
 private:
-    // [from, to) of the current text stands where [loadedFrom, loadedTo) of the loaded text
-    // stood; outside the spans the two texts are equal.
-    struct Span {
-        std::size_t from, to, loadedFrom, loadedTo;
+    struct Change {
+        std::size_t from, to;
+        std::string_view text;
     };
 
-    // Folds the hits of the last replacement into the spans: overlapping or touching spans and
-    // hits become one span, in the coordinates of the new text.
-    void mergeHits(std::size_t patternSize, std::size_t replacementSize)
+    // Whether [from, to) overlaps an earlier change, or an earlier insertion lies inside it.
+    bool touchesChange(std::size_t from, std::size_t to) const
     {
-        const auto grow = static_cast<long long>(replacementSize) - static_cast<long long>(patternSize);
-        std::vector<Span> merged;
-        merged.reserve(spans_.size() + hits_.size());
-        long long spanDelta = 0; // what the spans passed so far added to the text's length
-        long long hitDelta = 0;  // and what the hits passed so far added
-        std::size_t i = 0, j = 0;
-        const auto nextStart = [&]() -> std::size_t {
-            const std::size_t a = i < spans_.size() ? spans_[i].from : std::string::npos;
-            const std::size_t b = j < hits_.size() ? hits_[j] : std::string::npos;
-            return std::min(a, b);
-        };
-        while (i < spans_.size() || j < hits_.size()) {
-            const std::size_t from = nextStart();
-            std::size_t to = from;
-            long long spanIn = 0, hitIn = 0;
-            while ((i < spans_.size() || j < hits_.size()) && nextStart() <= to) {
-                if (i < spans_.size() && spans_[i].from == nextStart()) {
-                    const Span& s = spans_[i++];
-                    to = std::max(to, s.to);
-                    spanIn += static_cast<long long>(s.to - s.from) - static_cast<long long>(s.loadedTo - s.loadedFrom);
-                } else {
-                    to = std::max(to, hits_[j++] + patternSize);
-                    hitIn += grow;
-                }
-            }
-            const auto at = [](std::size_t pos, long long delta) {
-                return static_cast<std::size_t>(static_cast<long long>(pos) + delta);
-            };
-            merged.push_back({at(from, hitDelta), at(to, hitDelta + hitIn), at(from, -spanDelta),
-                              at(to, -(spanDelta + spanIn))});
-            spanDelta += spanIn;
-            hitDelta += hitIn;
+        auto it = std::lower_bound(changes_.begin(), changes_.end(), from,
+                                   [](const Change& c, std::size_t pos) { return c.from < pos; });
+        if (it != changes_.begin() && std::prev(it)->to > from)
+            return true;
+        for (; it != changes_.end() && it->from < to; ++it) {
+            if (it->from > from || it->to > it->from)
+                return true;
         }
-        spans_ = std::move(merged);
+        return false;
     }
 
-    std::string_view loaded_;
-    std::string text_;
-    std::vector<Span> spans_;
-    std::vector<std::size_t> hits_;
+    std::string_view keepPiece(std::string_view text)
+    {
+        pieces_.push_back(std::make_shared<const std::string>(text));
+        return *pieces_.back();
+    }
+
+    std::shared_ptr<const std::string> loaded_;
+    std::vector<Markup> markup_;
+    std::vector<Change> changes_;
+    std::vector<std::shared_ptr<const std::string>> pieces_;
 };
 
-constexpr std::string_view qthGuardOn = "txt_***From";
-constexpr std::string_view qthGuardOff = "txt_QTHFrom";
+using Anchor = Rewriter::Anchor;
+
+// The name of the field for the reporter's own QTH, which begins with the QTH field's name.
+constexpr std::string_view qthFromRest = "From";
 
 // The highlight of a filled input field.
 std::string_view plainStyle(FieldColour c)
@@ -150,10 +182,9 @@ std::string entryValue(std::u16string_view wide)
 }
 
 // Every character that could end or reshape an attribute value, or make a later edit's
-// search text match inside an inserted value, becomes a character reference. "=" matters
-// because every later search text but the QTH guard holds one; "*" only where the value
-// must survive the guard's own search text.
-std::string escapeAttribute(std::string_view value, bool escapeStar)
+// search text match inside an inserted value, becomes a character reference ("=": every
+// search text holds one).
+std::string escapeAttribute(std::string_view value)
 {
     std::string out;
     out.reserve(value.size() + 16);
@@ -161,14 +192,19 @@ std::string escapeAttribute(std::string_view value, bool escapeStar)
         std::size_t len = text::charLength(value, pos);
         if (len == 1) {
             switch (value[pos]) {
-            case '&': out += "&amp;"; break;
+            case '&': {
+                // Only an "&" that could begin a reference needs one; the others stay one
+                // byte, which keeps a long value short and quick for the engine to parse.
+                const char next = pos + 1 < value.size() ? value[pos + 1] : '\0';
+                const bool alnum = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
+                                   (next >= 'a' && next <= 'z') || next == '#';
+                out += alnum ? "&amp;" : "&";
+                break;
+            }
             case '"': out += "&quot;"; break;
             case '<': out += "&lt;"; break;
             case '>': out += "&gt;"; break;
             case '=': out += "&#61;"; break;
-            case '*':
-                out += escapeStar ? "&#42;" : "*";
-                break;
             default: out += value[pos]; break;
             }
         } else {
@@ -196,8 +232,7 @@ bool needsQuotes(std::string_view value)
         }
         pos += len;
     }
-    // The QTH guard would turn this text into the guarded name on its way back.
-    return text::find(value, qthGuardOn) > 0;
+    return false;
 }
 
 // An unquoted attribute value as the site expects it, or a quoted, escaped one when the
@@ -206,30 +241,37 @@ std::string unquotedAttribute(std::string_view value)
 {
     if (!needsQuotes(value))
         return std::string(value);
-    return "\"" + escapeAttribute(value, true) + "\"";
+    return "\"" + escapeAttribute(value) + "\"";
 }
 
 // The body of a value that the edit itself puts between double quotes.
 std::string quotedAttributeBody(std::string_view value)
 {
-    return escapeAttribute(value, false);
+    return escapeAttribute(value);
 }
 
 // Call sign, frequency and QTH: an unquoted value and the highlight behind the field's name.
-void fillPlainField(TrackedPage& page, std::string_view name, std::string_view value, FieldColour colour)
+// `keep` may refuse an occurrence by the text behind it.
+template <typename Keep>
+void fillPlainField(Rewriter& page, std::string_view name, std::string_view value, FieldColour colour, Keep keep)
 {
     if (value.empty())
         return;
     std::string pattern = "name=" + std::string(name);
     std::string by = pattern + " value=" + unquotedAttribute(value) + " " +
                      std::string(plainStyle(colour));
-    page.replaceAll(pattern, by);
+    page.replaceAll(pattern, by, Anchor::AttributeName, keep);
+}
+
+void fillPlainField(Rewriter& page, std::string_view name, std::string_view value, FieldColour colour)
+{
+    fillPlainField(page, name, value, colour, [](std::string_view) { return true; });
 }
 
 // Style and mode: the option mark, then the highlight, each before every ">item<" of the
 // page. An empty item has no option to mark; its pattern "><" would hit every pair of
 // adjacent tags.
-void selectOption(TrackedPage& page, std::string_view item, FieldColour colour)
+void selectOption(Rewriter& page, std::string_view item, FieldColour colour)
 {
     if (item.empty())
         return;
@@ -237,11 +279,11 @@ void selectOption(TrackedPage& page, std::string_view item, FieldColour colour)
     // Without angle brackets in the item, the second pass finds exactly the occurrences of the
     // first (nothing inserted holds a ">"), so one pass does both.
     if (item.find_first_of("<>") == std::string_view::npos) {
-        page.replaceAll(p, " selected" + std::string(optionStyle(colour)) + p);
+        page.replaceAll(p, " selected" + std::string(optionStyle(colour)) + p, Anchor::TagClose);
         return;
     }
-    page.replaceAll(p, " selected" + p);
-    page.replaceAll(p, std::string(optionStyle(colour)) + p);
+    page.replaceAll(p, " selected" + p, Anchor::TagClose);
+    page.replaceAll(p, std::string(optionStyle(colour)) + p, Anchor::TagClose);
 }
 
 std::string databaseSearchCall(std::string_view call)
@@ -269,18 +311,39 @@ PageKind pageKindOf(std::string_view ansiPage)
     return PageKind::Other;
 }
 
-RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry)
+std::string RewriteResult::text() const
+{
+    if (!loaded)
+        return {};
+    std::string out;
+    std::size_t size = loaded->size();
+    for (const PageEdit& e : edits)
+        size += e.text.size() - (e.to - e.from);
+    out.reserve(size);
+    std::size_t pos = 0;
+    for (const PageEdit& e : edits) {
+        out.append(*loaded, pos, e.from - pos);
+        out.append(e.text);
+        pos = e.to;
+    }
+    out.append(*loaded, pos);
+    return out;
+}
+
+RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry, bool fillPassword)
 {
     const SiteTexts& t = siteTexts();
-    RewriteResult result{pageKindOf(ansiPage), text::find(ansiPage, t.report) == 0, {}, false, {}};
+    RewriteResult result;
+    result.kind = pageKindOf(ansiPage);
+    result.backEnabled = text::find(ansiPage, t.report) == 0;
     const bool report = result.kind == PageKind::Report;
     if (!report && result.kind != PageKind::DatabaseSearch) {
-        result.text = std::string(ansiPage);
+        result.loaded = std::make_shared<const std::string>(ansiPage);
         return result;
     }
     result.writeBack = true;
 
-    TrackedPage page(ansiPage);
+    Rewriter page(ansiPage);
     const std::string call = entryValue(entry.call);
 
     // On the database search page the call goes in without its suffix, as a wildcard.
@@ -293,30 +356,30 @@ RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry)
         selectOption(page, entryValue(entry.style), entry.styleColour);
         selectOption(page, entryValue(entry.mode), entry.modeColour);
 
-        // "txt_QTHFrom" (the reporter's own QTH) begins with the QTH field's name: renamed
-        // while the QTH is filled in, so that it keeps its own value.
-        page.replaceAll(qthGuardOff, qthGuardOn);
-        fillPlainField(page, "txt_QTH", entryValue(entry.qth), entry.qthColour);
-        page.replaceAll(qthGuardOn, qthGuardOff);
+        // "txt_QTHFrom" (the reporter's own QTH) begins with the QTH field's name and keeps
+        // its own value.
+        fillPlainField(page, "txt_QTH", entryValue(entry.qth), entry.qthColour,
+                       [](std::string_view behind) { return behind.substr(0, qthFromRest.size()) != qthFromRest; });
 
         // The comment and the password may hold anything: quoted and escaped.
         const std::string comments = entryValue(entry.comments);
         if (!comments.empty()) {
             page.replaceAll("name=txt_Comments",
                             "name=txt_Comments value=\"" + quotedAttributeBody(comments) + "\" " +
-                                std::string(plainStyle(entry.commentsColour)));
+                                std::string(plainStyle(entry.commentsColour)),
+                            Anchor::AttributeName);
         }
-        const std::string password = entryValue(entry.password);
+        const std::string password = fillPassword ? entryValue(entry.password) : std::string();
         if (!password.empty()) {
             page.replaceAll("value=\"\" name=txt_Password",
                             "value=\"" + quotedAttributeBody(password) + "\" name=txt_Password " +
-                                std::string(plainStyle(entry.passwordColour)));
+                                std::string(plainStyle(entry.passwordColour)),
+                            Anchor::AttributeName);
         }
     }
     // The site's number search button is disabled on both pages.
-    page.replaceAll(t.numberSearch, t.numberSearchOff);
-    result.edits = page.edits();
-    result.text = page.takeText();
+    page.replaceAll(t.numberSearch, t.numberSearchOff, Anchor::AttributeName);
+    page.finish(result);
     return result;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 // The rewriting of a loaded page of the posting site: from the body's HTML as code page 932
 // text and the entry panel's values, the page kind, the Back button's state and the text to
-// write back. Plain text substitution on the serialised body; the page is never parsed.
+// write back. Text substitution on the serialised body, only where a search text is markup of
+// a start tag (site/PageMarkup.h tells where that is).
 
 #include "entry/FieldColour.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,31 +33,41 @@ struct EntrySnapshot {
 };
 
 // One change that turns the page as loaded into the rewritten page: bytes [from, to) of the
-// loaded text are replaced by `text`. Both ends lie on character boundaries.
+// loaded text are replaced by `text`. Both ends lie on character boundaries. `text` lives in
+// the RewriteResult the edit came with: the many fields that take one value share one text.
 struct PageEdit {
     std::size_t from;
     std::size_t to;
-    std::string text;
+    std::string_view text;
     bool operator==(const PageEdit&) const = default;
 };
 
-// `text` is the page text after the edits (the page as loaded on kinds that are not
+// `text()` is the page text after the edits (the page as loaded on kinds that are not
 // rewritten); `writeBack` is true on the report and database search pages, whether or not
 // an edit matched; `backEnabled` is false whenever the report marker occurs in the page.
-// `edits` lead from the loaded text to `text`: ascending, apart, none without effect, each
-// as short as the two texts allow, so applying them to the loaded text gives `text`.
+// `edits` lead from the loaded text to `text()`: ascending, apart, none without effect, each
+// as short as the two texts allow, and each within one start tag of the loaded page, between
+// its name and its closing ">". The result keeps its own copy of the loaded text and of the
+// texts the edits insert, in memory proportional to the page plus the entry values.
 struct RewriteResult {
-    PageKind kind;
-    bool backEnabled;
-    std::string text;
-    bool writeBack;
+    PageKind kind = PageKind::Other;
+    bool backEnabled = true;
+    bool writeBack = false;
     std::vector<PageEdit> edits;
+    std::shared_ptr<const std::string> loaded;
+    std::vector<std::shared_ptr<const std::string>> pieces; // what `edits` point into
+
+    std::string text() const;
 };
 
 // Fills the site's form fields with the trimmed entry values, each highlighted in its field's
 // colour, and selects the site's options. A value always reaches its field exactly: one that
 // could leave its attribute is written quoted and escaped, so the rest of the markup stays.
-RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry);
+// A search text counts only where it is markup of a start tag: a field name must begin among
+// a tag's attributes, an option's ">item<" must begin with a start tag's closing ">"; an
+// occurrence inside an attribute value, a comment or raw text (script, style) is left alone.
+// Without `fillPassword` the password field is left as the page has it.
+RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry, bool fillPassword = true);
 
 // The positions in `wide` of the given byte positions of `ansi`, which is `wide` converted to
 // code page 932 (text::toAnsi). `bytePositions` ascend and lie on character boundaries.

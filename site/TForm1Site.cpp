@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QUrl>
 
 using entry::FieldColour;
 
@@ -31,6 +32,18 @@ std::vector<std::string> commandLine()
 std::filesystem::path programFolder()
 {
     return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+// Whether `page` has the origin (scheme, host, port) of the site's base address.
+bool isSiteOrigin(const QUrl& page, const QString& siteBase)
+{
+    const QUrl base(siteBase);
+    const auto port = [](const QUrl& u) {
+        return u.port(u.scheme() == QLatin1String("https") ? 443 : u.scheme() == QLatin1String("http") ? 80 : -1);
+    };
+    return base.isValid() && page.isValid() && !base.host().isEmpty() &&
+           page.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
+           page.host().compare(base.host(), Qt::CaseInsensitive) == 0 && port(page) == port(base);
 }
 
 } // namespace
@@ -129,7 +142,10 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
 {
     Button5->setEnabled(false);
     QPointer<TForm1> self(this);
-    CppWebBrowser1->readBody([self](const QString& html, quint64 token) {
+    // The password goes only into a page of the configured site, not into one that a link or
+    // a redirect led to. A later navigation drops the write, so the address of now is the page's.
+    const bool sitePage = isSiteOrigin(CppWebBrowser1->url(), siteBase_);
+    CppWebBrowser1->readBody([self, sitePage](const QString& html, quint64 token) {
         // No document with a body (a download, an image): nothing is edited.
         if (!self || html.isNull())
             return;
@@ -138,9 +154,10 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         const auto folder = programFolder();
         site::dumpPage(1, page, folder, args);
         // The entry values are read now, when the page text has arrived.
-        site::RewriteResult result = site::rewritePage(page, self->entrySnapshot());
+        site::RewriteResult result = site::rewritePage(page, self->entrySnapshot(), sitePage);
         self->Button6->setEnabled(result.backEnabled);
-        site::dumpPage(2, result.text, folder, args);
+        if (site::dumpSwitchGiven(args))
+            site::dumpPage(2, result.text(), folder, args);
         if (!result.writeBack)
             return;
         self->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, [self, token](bool written) {

@@ -7,14 +7,18 @@
 // the document with the token, so that a later write can tell it is still the same document,
 // and keeps where each start tag stands in the text.
 //
-// apply(token, edits) changes the document read with that token as writing the edited text
-// back whole into the body would, touching only the elements whose start tags the edits fall
-// in: each gets the attributes its new start tag parses to. What the whole write does to
-// every form field (values, checks and choices back to what their markup says) is done too.
-// `edits` is flat: from, to, text, ... with positions in the text read, ascending. Answers
-// "done", "stale" (not the document read, or already written) or "whole" (an edit reaches
-// beyond a start tag, or the page holds something that only the whole write reproduces; then
+// apply(token, edits, texts) changes the document read with that token, touching only the
+// elements whose start tags the edits fall in: each gets the attributes its new start tag
+// parses to; every other node, and each field's form, stays as it is. What the whole write
+// does to every form field (values, checks and choices back to what their markup says) is
+// done too. `edits` is flat: from, to, index into `texts`, ... with positions in the text
+// read, ascending. Answers "done", "stale" (not the document read, or already written) or
+// "whole" (an edit reaches beyond a start tag, or a new tag parses to another element; then
 // nothing was changed).
+//
+// whole(token, html) writes `html` into the body, each field staying in the form it belonged
+// to where the parse would move it (a form inside a table keeps no fields of its own when
+// parsed again): such a field is tied to its form by the form attribute.
 (function () {
     'use strict';
     if (window.__marlwick)
@@ -82,10 +86,17 @@
         var starts = [], ends = [], elements = [];
         var reparsed = []; // elements whose attributes the whole write would change
         var liveValues = []; // index, value: inputs whose value written is not their attribute
-        var exotic = false;
 
         function element(el) {
             var tag = el.localName;
+            // Only HTML elements are void or keep their text raw: in SVG or MathML a style or
+            // script holds text like any other element.
+            var html = el.namespaceURI === HTML_NS;
+            // A form inside another form comes from misnested markup: the parse would drop it
+            // unless the outer form is closed first, which leaves the outer one's content open.
+            if (html && tag === 'form' && el.parentElement && el.parentElement.localName !== 'form' &&
+                el.parentElement.closest('form'))
+                emit('</form>');
             var start = length;
             lossy = false;
             var t = '<' + tag;
@@ -119,18 +130,17 @@
             elements.push(el);
             if (lossy)
                 reparsed.push(elements.length - 1);
-            if (el.namespaceURI !== HTML_NS)
-                exotic = true;
-            if (VOID[tag] === true)
+            if (html && VOID[tag] === true)
                 return;
-            if (RAW[tag] === true) {
+            if (html && RAW[tag] === true) {
                 emit(el.textContent);
             } else {
                 var content = tag === 'template' ? el.content : el;
                 var first = content.firstChild;
-                if (LEADING_NEWLINE[tag] === true && first && first.nodeType === 3 &&
+                // The parse drops one line break right behind the start tag.
+                if (html && LEADING_NEWLINE[tag] === true && first && first.nodeType === 3 &&
                     first.data.charAt(0) === '\n')
-                    exotic = true;
+                    emit('\n');
                 for (var c = first; c; c = c.nextSibling)
                     node(c);
             }
@@ -158,7 +168,7 @@
         window.__marlwickReadToken = token;
         var out = parts.join('');
         last = {token: token, text: out, starts: starts, ends: ends, elements: elements,
-                reparsed: reparsed, liveValues: liveValues, exotic: exotic};
+                reparsed: reparsed, liveValues: liveValues};
         return out;
     }
 
@@ -251,14 +261,14 @@
         }
     }
 
-    function apply(token, edits) {
+    function apply(token, edits, texts) {
         var r = last;
         if (!r || r.token !== token || window.__marlwickReadToken !== token || !document.body)
             return 'stale';
-        if (r.exotic)
-            return 'whole';
         // Each start tag that changes, with its new text.
-        var changed = Object.create(null), order = [];
+        // `keys` name a new tag by its own text and the indexes of the texts put in, so that
+        // tags alike are parsed once, however long the texts.
+        var changed = Object.create(null), keys = Object.create(null), order = [];
         var k = 0;
         while (k < edits.length) {
             var i = tagAt(r.starts, edits[k]);
@@ -267,33 +277,39 @@
             var start = r.starts[i], end = r.ends[i];
             if (edits[k] >= end) // in a text, a comment or an end tag
                 return 'whole';
-            var tagText = '', pos = start;
+            var tagText = '', key = '', pos = start;
             for (; k < edits.length && edits[k] < end; k += 3) {
                 var from = edits[k], to = edits[k + 1];
                 // Behind the tag's name and before its closing ">".
                 if (from < start + 1 + r.elements[i].localName.length || to > end - 1)
                     return 'whole';
-                tagText += r.text.slice(pos, from) + edits[k + 2];
+                tagText += r.text.slice(pos, from) + texts[edits[k + 2]];
+                key += r.text.slice(pos, from) + '\u0000' + edits[k + 2] + '\u0000';
                 pos = to;
             }
             changed[i] = tagText + r.text.slice(pos, end);
+            keys[i] = key + r.text.slice(pos, end);
             order.push(i);
         }
         for (var n = 0; n < r.reparsed.length; ++n) {
             if (changed[r.reparsed[n]] === undefined) {
-                changed[r.reparsed[n]] = r.text.slice(r.starts[r.reparsed[n]], r.ends[r.reparsed[n]]);
+                changed[r.reparsed[n]] = keys[r.reparsed[n]] =
+                    r.text.slice(r.starts[r.reparsed[n]], r.ends[r.reparsed[n]]);
                 order.push(r.reparsed[n]);
             }
         }
         // Every new tag is parsed before the page is touched, so a refusal changes nothing.
         var template = document.createElement('template');
-        var plans = [], parsedTags = Object.create(null); // many tags come out alike
+        var plans = [], parsedTags = new Map(); // many tags come out alike
         for (var p = 0; p < order.length; ++p) {
             var el = r.elements[order[p]], newTag = changed[order[p]];
-            var parsed = parsedTags[newTag];
+            var parsed = parsedTags.get(keys[order[p]]);
             if (!parsed || parsed.localName !== el.localName ||
-                (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type')))
-                parsed = parsedTags[newTag] = parsedTag(newTag, el, template);
+                (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))) {
+                parsed = parsedTag(newTag, el, template);
+                if (parsed)
+                    parsedTags.set(keys[order[p]], parsed);
+            }
             if (!parsed)
                 return 'whole';
             plans.push(el, parsed);
@@ -309,6 +325,54 @@
         return 'done';
     }
 
-    window.__marlwick = {read: read, apply: apply};
+    var LISTED = 'button,fieldset,input,object,output,select,textarea';
+
+    // Ties `field` to `form` (null: to no form) through the form attribute.
+    function tieToForm(field, form) {
+        if (!form) {
+            field.setAttribute('form', '');
+            return;
+        }
+        if (!form.id || document.getElementById(form.id) !== form) {
+            var n = 0;
+            while (document.getElementById('marlwick-form-' + n))
+                ++n;
+            form.id = 'marlwick-form-' + n;
+        }
+        field.setAttribute('form', form.id);
+    }
+
+    function whole(token, html) {
+        var body = document.body;
+        if (window.__marlwickReadToken !== token || !body)
+            return false;
+        last = null;
+        var before = body.querySelectorAll(LISTED), owners = [];
+        for (var i = 0; i < before.length; ++i)
+            owners.push(before[i].form);
+        var oldForms = new Map(), formList = body.getElementsByTagName('form');
+        for (var f = 0; f < formList.length; ++f)
+            oldForms.set(formList[f], f);
+        var oldFormCount = formList.length;
+        body.innerHTML = html;
+        var after = body.querySelectorAll(LISTED), newForms = body.getElementsByTagName('form');
+        if (after.length !== before.length)
+            return true;
+        for (var j = 0; j < after.length; ++j) {
+            var want = owners[j];
+            if (after[j].localName !== before[j].localName)
+                continue;
+            if (want && !want.isConnected) { // a form of the old body: its counterpart
+                if (newForms.length !== oldFormCount || !oldForms.has(want))
+                    continue;
+                want = newForms[oldForms.get(want)];
+            }
+            if (after[j].form !== want)
+                tieToForm(after[j], want);
+        }
+        return true;
+    }
+
+    window.__marlwick = {read: read, apply: apply, whole: whole};
     return window.__marlwick;
 })()

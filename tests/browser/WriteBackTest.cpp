@@ -127,7 +127,7 @@ protected:
             done = true;
         };
         if (whole)
-            browser->writeBody(qStringOfAnsi(result.text), token, finished);
+            browser->writeBody(qStringOfAnsi(result.text()), token, finished);
         else
             browser->writeRewritten(html, page, std::move(result), token, finished);
         if (!waitFor([&] { return done; }) || !written)
@@ -180,15 +180,12 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
                         "document.querySelector('[name=n]').value='live';"
                         "document.querySelector('[name=m]').options[1].selected=true;"),
          reportEntry(), true},
-        {"an edit in a paragraph's text",
+        {"a field name in a paragraph's text",
          dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>see name=txt_Freq here</p><input name=txt_Freq>")),
-         QString(), reportEntry(), false},
-        {"a character outside the code page",
-         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>€ 😀</p><input name=txt_CallSignTo>")),
-         QString(), reportEntry(), false},
+         QString(), reportEntry(), true},
         {"a leading line break in a pre",
          dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><pre>\n\nx</pre><input name=txt_CallSignTo>")),
-         QString(), reportEntry(), false},
+         QString(), reportEntry(), true},
     };
     for (const auto& c : cases) {
         const Outcome whole = rewrite(c.url, c.prepare, c.entry, true);

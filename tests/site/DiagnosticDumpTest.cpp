@@ -105,6 +105,15 @@ TEST(MaskPassword, EachCharacterBecomesOneStar)
          "<i value=\"********\" name=txt_Password>"},
         {"ampersand that starts no reference", "<i value=\"a&b&;&#;&\" name=txt_Password>",
          "<i value=\"*********\" name=txt_Password>"},
+        {"unquoted value", "<input type=password value=pw12 name=txt_Password>",
+         "<input type=password value=**** name=txt_Password>"},
+        {"value after the name", "<input name=txt_Password value=\"pw12\" size=8>",
+         "<input name=txt_Password value=\"****\" size=8>"},
+        {"single-quoted value after a quoted name", "<input name=\"txt_Password\" value='p&amp;w'>",
+         "<input name=\"txt_Password\" value='***'>"},
+        {"upper-case markup", "<INPUT VALUE=pw12 NAME=txt_Password>", "<INPUT VALUE=**** NAME=txt_Password>"},
+        {"another field's unquoted value stays", "<input value=keep name=txt_Comments>",
+         "<input value=keep name=txt_Comments>"},
         {"no password field", A(u"<p>レポート</p>"), A(u"<p>レポート</p>")},
         {"empty page", "", ""},
     };
@@ -119,8 +128,8 @@ TEST(MaskPassword, RewrittenReportPageHidesThePassword)
     const std::string page = A(u"レポートの書き込み") +
                              "<input type=password value=\"\" name=txt_Password size=8>";
     auto r = site::rewritePage(page, e);
-    ASSERT_NE(text::find(r.text, A(u"秘密pw")), 0u);
-    EXPECT_EQ(site::maskPassword(r.text),
+    ASSERT_NE(text::find(r.text(), A(u"秘密pw")), 0u);
+    EXPECT_EQ(site::maskPassword(r.text()),
               A(u"レポートの書き込み") + "<input type=password value=\"****\" name=txt_Password "
                                          "style=background:yellow size=8>");
 }
@@ -133,7 +142,7 @@ TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
         e.password = password;
         const auto r = site::rewritePage(
             A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>", e);
-        const std::string masked = site::maskPassword(r.text);
+        const std::string masked = site::maskPassword(r.text());
         const std::string stars = "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";
         EXPECT_NE(masked.find(stars), std::string::npos) << masked;
     }
@@ -148,6 +157,18 @@ TEST_F(DumpPage, WritesTheMaskedBytesExactly)
     EXPECT_EQ(readFile(file("MarlwickDbg_1.txt")), site::maskPassword(page));
     EXPECT_EQ(readFile(file("MarlwickDbg_2.txt")), "x") << "a one-byte page gives one byte";
     EXPECT_FALSE(fs::exists(file("MarlwickDbg_1.bak")));
+}
+
+TEST_F(DumpPage, FilesAreTheOwnersOnly)
+{
+    writeFile(file("MarlwickDbg_1.txt"), "older");
+    fs::permissions(file("MarlwickDbg_1.txt"), fs::perms(0644));
+    site::dumpPage(1, "<input type=password value=pw12 name=txt_Password>", programDir, on);
+    site::dumpPage(2, "x", programDir, on);
+    const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    for (const char* name : {"MarlwickDbg_1.txt", "MarlwickDbg_1.bak", "MarlwickDbg_2.txt"})
+        EXPECT_EQ(fs::status(file(name)).permissions(), ownerOnly) << name;
+    EXPECT_EQ(readFile(file("MarlwickDbg_1.txt")).find("pw12"), std::string::npos);
 }
 
 TEST_F(DumpPage, EmptyPageGivesEmptyFile)

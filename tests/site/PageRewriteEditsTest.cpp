@@ -87,7 +87,7 @@ TEST(RewriteEdits, LeadFromTheLoadedPageToTheRewrittenOne)
     };
     for (const auto& c : cases) {
         const auto r = rewritePage(c.page, c.entry);
-        EXPECT_EQ(applied(c.page, r.edits), r.text) << c.name;
+        EXPECT_EQ(applied(c.page, r.edits), r.text()) << c.name;
         for (std::size_t i = 0; i < r.edits.size(); ++i) {
             const PageEdit& e = r.edits[i];
             EXPECT_LE(e.from, e.to) << c.name;

@@ -161,7 +161,7 @@ TEST(RewritePageSafeForm, HostileValuesReachTheirFieldsAndNothingElseChanges)
             tag("input", {{"type", "submit"}, {"disabled", ""}, {"value", button}}),
         };
         auto r = rewritePage(page, e);
-        EXPECT_EQ(tokenize(r.text), expected) << c.name << "\n" << r.text;
+        EXPECT_EQ(tokenize(r.text()), expected) << c.name << "\n" << r.text();
     }
 }
 
@@ -176,19 +176,19 @@ TEST(RewritePageSafeForm, QuotedFormOnlyWhenNeeded)
         {"plain stays as tabled", u"JA1ABC/1", "JA1ABC/1"},
         {"multi-byte without specials", u"東京～", A(u"東京～")},
         {"blank quotes the value", u"東京都 八王子", A(u"\"東京都 八王子\"")},
-        {"specials become references", u"a\"&<>=b", "\"a&quot;&amp;&lt;&gt;&#61;b\""},
-        {"star escaped when quoting", u"a *", "\"a &#42;\""},
+        {"specials become references", u"a\"&<>=b&c", "\"a&quot;&&lt;&gt;&#61;b&amp;c\""},
+        {"star stays as it is when quoting", u"a *", "\"a *\""},
     };
     for (const auto& c : cases) {
         EntrySnapshot e;
         e.freq = c.value;
         auto r = rewritePage(marker + "<input name=txt_Freq>", e);
-        EXPECT_EQ(r.text, marker + "<input name=txt_Freq value=" + c.written +
+        EXPECT_EQ(r.text(), marker + "<input name=txt_Freq value=" + c.written +
                               " style=background:yellow>")
             << c.name;
     }
     EntrySnapshot e;
     e.comments = u"a\"b&c";
-    EXPECT_EQ(rewritePage(marker + "<input name=txt_Comments>", e).text,
+    EXPECT_EQ(rewritePage(marker + "<input name=txt_Comments>", e).text(),
               marker + "<input name=txt_Comments value=\"a&quot;b&amp;c\" style=background:yellow>");
 }

@@ -89,9 +89,9 @@ TEST(RewritePage, BackStateAndWriteBackByKind)
         EXPECT_EQ(r.backEnabled, c.back) << c.name;
         EXPECT_EQ(r.writeBack, c.writeBack) << c.name;
         if (!c.writeBack)
-            EXPECT_EQ(r.text, c.page) << c.name << ": a page not rewritten stays as loaded";
+            EXPECT_EQ(r.text(), c.page) << c.name << ": a page not rewritten stays as loaded";
         else
-            EXPECT_NE(r.text, c.page) << c.name;
+            EXPECT_NE(r.text(), c.page) << c.name;
     }
 }
 
@@ -155,7 +155,7 @@ TEST(RewritePage, ReportPageTextEdits)
         EntrySnapshot e = blankEntry();
         c.set(e);
         auto r = rewritePage(reportMarker + c.before, e);
-        EXPECT_EQ(r.text, reportMarker + c.after) << c.name;
+        EXPECT_EQ(r.text(), reportMarker + c.after) << c.name;
     }
 }
 
@@ -196,7 +196,7 @@ TEST(RewritePage, SelectFields)
         e.styleColour = c.styleColour;
         e.modeColour = c.modeColour;
         auto r = rewritePage(reportMarker + c.before, e);
-        EXPECT_EQ(r.text, reportMarker + c.after) << c.name;
+        EXPECT_EQ(r.text(), reportMarker + c.after) << c.name;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(RewritePage, DatabaseSearchPageTakesWildcardCallOnly)
         std::string call = c.value.empty()
                                ? "<input name=txt_CallSignTo>"
                                : "<input name=txt_CallSignTo value=" + c.value + std::string(green) + ">";
-        EXPECT_EQ(r.text, dbMarker + call +
+        EXPECT_EQ(r.text(), dbMarker + call +
                               "<input name=txt_Freq><input name=txt_Comments><option>CW</option>" +
                               numberSearchOff)
             << c.name;
@@ -252,7 +252,7 @@ TEST(RewritePage, AllFieldsEmptyStillWritesBackWithButtonDisabled)
     auto r = rewritePage(page, e);
     EXPECT_TRUE(r.writeBack);
     EXPECT_FALSE(r.backEnabled);
-    EXPECT_EQ(r.text, reportMarker +
+    EXPECT_EQ(r.text(), reportMarker +
                           "<input name=txt_CallSignTo><input name=txt_Freq>"
                           "<select><option selected style=\"background:yellow\">QRP</option></select>"
                           "<select><option selected style=\"background:yellow\">SSB</option></select>"
