@@ -286,6 +286,42 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
     }
 }
 
+// ---- the configuration folder ----
+
+// A configuration folder that others may write is neither read nor written: the close says why
+// in the error box, and the program still ends normally.
+TEST_F(ProgramRun, SettingsFolderOpenToOthersIsReportedAndNothingWritten)
+{
+    const QString program = copyProgram(qEnvironmentVariable("MARLWICK_TEST_PACKAGED_EXE"), QStringLiteral("open"));
+    const QString folder = path("home/.config/marlwick");
+    QDir().mkpath(folder);
+    ::chmod(QFile::encodeName(folder).constData(), 0777);
+    // Planted by someone else: it must not steer the program (the site address among others).
+    const QByteArray planted = siteSection(QStringLiteral("http://127.0.0.1:9"));
+    writeFile(folder + QStringLiteral("/marlwick.ini"), planted);
+
+    QProcess marlwick;
+    marlwick.setProcessChannelMode(QProcess::ForwardedChannels);
+    ASSERT_TRUE(start(marlwick, program, environment())) << "no window came up";
+    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow(marlwick)});
+    tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
+    QString box;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        box = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                    QStringLiteral("^Marlwick$")});
+        return !box.isEmpty();
+    }, kPatienceMs)) << "no error box at the close";
+    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box.section(QLatin1Char('\n'), 0, 0)});
+    tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
+    EXPECT_TRUE(finished(marlwick, 30000));
+    stop(marlwick);
+    EXPECT_EQ(marlwick.exitCode(), 0);
+    EXPECT_EQ(readFile(folder + QStringLiteral("/marlwick.ini")), planted);
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{QStringLiteral("marlwick.ini")});
+    EXPECT_EQ(modeOf(folder), 0777) << "the user's folder is left as it is";
+}
+
 // ---- the terminal ----
 
 // The demo site, whose submit page reports when Marlwick has filled it.
