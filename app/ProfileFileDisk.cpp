@@ -135,7 +135,7 @@ bool writeAll(int fd, const std::string& content)
 bool persist(const fs::path& target, const std::string& content)
 {
     struct stat old {};
-    const bool exists = ::stat(target.c_str(), &old) == 0;
+    const bool exists = ::lstat(target.c_str(), &old) == 0;
     // A file the user may not write is refused, as on Windows, even though the rename would
     // get past it.
     if (exists && ::access(target.c_str(), W_OK) != 0)
@@ -206,14 +206,12 @@ bool ProfileFile::writeStrings(const std::vector<ProfileWrite>& writes)
 {
     if (writes.empty())
         return true;
-    // A link is followed, so the file it names is changed and the link stays.
-    fs::path target = path_;
+    // A link is never written through: whoever could make it would choose the file that
+    // changes. (The rename below replaces a link made meanwhile, it does not follow it.)
+    const fs::path& target = path_;
     std::error_code ec;
-    if (fs::is_symlink(path_, ec)) {
-        const fs::path resolved = fs::canonical(path_, ec);
-        if (!ec)
-            target = resolved;
-    }
+    if (fs::symlink_status(path_, ec).type() == fs::file_type::symlink)
+        return false;
     std::string content;
     if (loadFile(target, content) == Load::Failed)
         return false;

@@ -7,7 +7,7 @@
 #include "app/MarlwickApplication.h"
 #include "app/PasswordVault.h"
 #include "app/ProfileFile.h"
-#include "app/SettingsPath.h"
+#include "app/ProgramFiles.h"
 #include "app/TForm1.h"
 #include "app/WindowPlace.h"
 #include "entry/History.h"
@@ -72,15 +72,6 @@ void selectIndex(QComboBox* combo, long index)
     combo->setCurrentIndex(index >= 0 && index < combo->count() ? int(index) : -1);
 }
 
-// Beside the program, or in the user's configuration folder when the program's folder is
-// closed to the user (an installed program).
-std::filesystem::path settingsFile()
-{
-    const std::filesystem::path program(QCoreApplication::applicationFilePath().toStdString());
-    return app::chooseSettingsPath(
-        program, app::userSettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME")));
-}
-
 // The available areas of the screens present, the primary one first.
 std::vector<app::ScreenArea> screenAreas()
 {
@@ -106,8 +97,11 @@ std::string sealed(const QString& password)
 
 void TForm1::loadSettings()
 {
-    // One reading of the file serves every key.
-    const app::ProfileDocument ini = app::ProfileFile(settingsFile()).load();
+    // One reading of the file serves every key. A configuration folder that others could
+    // have written gives the defaults.
+    const app::SettingsPlace where = app::programSettingsPlace();
+    const app::ProfileDocument ini =
+        app::settingsReadable(where) ? app::ProfileFile(where.file).load() : app::ProfileDocument();
 
     storedPlaceKept_ = false;
     appliedPlace_ = {x(), y(), width(), height()};
@@ -192,7 +186,8 @@ app::WindowPlace TForm1::windowPlaceToSave() const
 
 void TForm1::saveSettings()
 {
-    app::ProfileFile ini(settingsFile());
+    const app::SettingsPlace where = app::programSettingsPlace();
+    app::ProfileFile ini(where.file);
     Writer write;
     const app::WindowPlace place = windowPlaceToSave();
     write.number(kWindow, "Top", place.top);
@@ -221,7 +216,9 @@ void TForm1::saveSettings()
     write.text(kLink, kNewWindow, state_.newWindowPermission ? "Y" : "N");
 
     // A file that cannot be written keeps all its old values.
-    if (!app::makeSettingsFolder(ini.path()) || !ini.writeStrings(write.writes())) {
+    if (const QString problem = app::prepareSettingsFolder(where); !problem.isEmpty()) {
+        MarlwickApplication::showError(problem);
+    } else if (!ini.writeStrings(write.writes())) {
         MarlwickApplication::showError(
             QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(ini.path().string())));
     }

@@ -3,11 +3,14 @@
 #include "app/Fonts.h"
 #include "app/InstanceGuard.h"
 #include "app/MarlwickApplication.h"
+#include "app/ProgramFiles.h"
 #include "app/TForm1.h"
 #include "logger/TForm2.h"
+#include "site/BrowserProfile.h"
 
 #include <QSocketNotifier>
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 
@@ -50,11 +53,39 @@ void closeOnTermination(QObject* context)
 } // namespace
 #endif
 
+#ifndef Q_OS_WIN
+// Chromium ends the whole process at the first page when root runs it with its sandbox on,
+// and what the operator typed would be lost with it. Switching the sandbox off for root on
+// our own would let any page that breaks the engine act as root: the operator decides that.
+static bool refusedAsRoot()
+{
+    if (::geteuid() != 0 || MarlwickApplication::browserSandboxOff())
+        return false;
+    const QString message = QStringLiteral(
+        "Marlwick は root では起動できません。root のままブラウザーのサンドボックスなしで Web ページを開くのは危険なため、"
+        "通常のユーザーで起動してください（どうしても root で動かすときは、環境変数 QTWEBENGINE_DISABLE_SANDBOX=1 を"
+        "付けて起動します）。設定は何も変更していません。");
+    std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+    MarlwickApplication::showError(message);
+    return true;
+}
+#endif
+
 int main(int argc, char** argv)
 {
     // The browser engine shares OpenGL contexts with the widgets; set before the application.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    MarlwickApplication::quietBrowserEngine();
     MarlwickApplication application(argc, argv);
+#ifdef MARLWICK_PACKAGED
+    app::setPackagedProgram(true);
+#endif
+
+#ifndef Q_OS_WIN
+    // Before any file is touched: the settings stay as they are.
+    if (refusedAsRoot())
+        return 0;
+#endif
 
     // A second start of the same program file raises the first and ends at once, before
     // any window or file is touched.
@@ -64,6 +95,8 @@ int main(int argc, char** argv)
 
     try {
         installFontSubstitutions();
+        // Outlives the window and its pages, so the profile reaches the disk whole.
+        site::BrowserProfileScope browserProfile(app::programBrowserProfileFolder());
         SystemDesktop desktop;
         TForm1 form1(desktop);
         guard.setWindow(&form1);

@@ -1,5 +1,6 @@
 #include "site/CppWebBrowser.h"
 
+#include "site/BrowserProfile.h"
 #include "text/AnsiText.h"
 
 #include <QFile>
@@ -151,7 +152,7 @@ void CppWebBrowser::ensureView()
     if (view_)
         return;
     view_ = new QWebEngineView(this);
-    auto* page = new Page(QWebEngineProfile::defaultProfile(), this);
+    auto* page = new Page(site::browserProfile(), this);
     configure(page);
     view_->setPage(page);
     layout_->addWidget(view_);

@@ -152,19 +152,44 @@ TEST_F(ProfileFileTest, PathThatIsNotAFileFailsTheWrite)
 
 #ifndef _WIN32
 
-TEST_F(ProfileFileTest, KeepsTheFileModeAndFollowsALink)
+TEST_F(ProfileFileTest, KeepsTheFileMode)
+{
+    put(file_, "[Main]\r\nCall=old\r\n");
+    ::chmod(file_.c_str(), 0640);
+    ASSERT_TRUE(ProfileFile(file_).writeString("Main", "Call", "JA1ABC"));
+    EXPECT_EQ(contents(file_), "[Main]\r\nCall=JA1ABC\r\n");
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// Whoever can put a link where the settings are saved would choose the file the save changes
+// (another user's file, or one of root's when root runs the program): a link is never written
+// through, whether it names a file, nothing or itself.
+TEST_F(ProfileFileTest, NeverWritesThroughALink)
 {
     const fs::path real = folder_ / "real.ini";
-    put(real, "[Main]\r\nCall=old\r\n");
-    ::chmod(real.c_str(), 0640);
-    fs::create_symlink(real, file_);
-
-    ASSERT_TRUE(ProfileFile(file_).writeString("Main", "Call", "JA1ABC"));
-    EXPECT_TRUE(fs::is_symlink(file_));
-    EXPECT_EQ(contents(real), "[Main]\r\nCall=JA1ABC\r\n");
-    struct stat info {};
-    ASSERT_EQ(::stat(real.c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+    struct Case {
+        const char* name;
+        bool targetThere;
+    } cases[] = {{"link to a file", true}, {"dangling link", false}};
+    for (const Case& c : cases) {
+        std::error_code ec;
+        fs::remove(real, ec);
+        fs::remove(file_, ec);
+        if (c.targetThere)
+            put(real, "[Main]\r\nCall=old\r\n");
+        fs::create_symlink(real, file_);
+        ProfileFile profile(file_);
+        EXPECT_FALSE(profile.writeString("Main", "Call", "JA1ABC")) << c.name;
+        EXPECT_FALSE(profile.writeStrings({{"Main", "Call", "JA1ABC"}, {"Main", "Qth", "X"}})) << c.name;
+        EXPECT_TRUE(fs::is_symlink(file_)) << c.name;
+        EXPECT_EQ(fs::exists(real), c.targetThere) << c.name;
+        if (c.targetThere) {
+            EXPECT_EQ(contents(real), "[Main]\r\nCall=old\r\n") << c.name;
+        }
+        EXPECT_EQ(entriesInFolder(), c.targetThere ? 2u : 1u) << c.name << ": no temporary file left";
+    }
 }
 
 namespace {

@@ -2,8 +2,8 @@
 """The Debian package as an operator gets it: lintian finds no error; unpacked into a temporary
 root it has the program, the Wine helper beside it, a valid desktop entry and its icon; and
 the program started from there opens its window, closes through the window manager and keeps
-its settings in the user's configuration folder, since an installed program's folder cannot
-be written.
+its settings in the user's configuration folder, never beside itself, for an operator and for
+root alike.
 
 Usage: tests/desktop/with-desktop tests/package/test_package.py PACKAGE.deb
 (a display with a window manager; as root the program runs as the user nobody, otherwise the
@@ -12,6 +12,7 @@ program's folder is made read-only).
 import os
 import pathlib
 import shutil
+import stat
 import subprocess
 import sys
 import tempfile
@@ -84,32 +85,25 @@ class InstalledPackage(unittest.TestCase):
         self.assertEqual(drawn.returncode, 0, drawn.stderr)
         self.assertEqual(rendered.read_bytes()[:8], b"\x89PNG\r\n\x1a\n")
 
-    def test_start_and_close_keep_settings_in_the_config_folder(self):
-        home = self.scratch / "home"
+    def environment(self, home):
         runtime = home / "runtime"
         runtime.mkdir(parents=True)
         runtime.chmod(0o700)
-        env = {
+        return {
             "PATH": os.environ.get("PATH", "/usr/bin:/bin"),
             "DISPLAY": os.environ["DISPLAY"],
             "QT_QPA_PLATFORM": "xcb",
             "QTWEBENGINE_DISABLE_SANDBOX": "1",
             "HOME": str(home),
             "XDG_CONFIG_HOME": str(home / "config"),
+            "XDG_DATA_HOME": str(home / "data"),
             "XDG_RUNTIME_DIR": str(runtime),
             # No Wine here: the run is about the program's own files.
             "MARLWICK_WINE": str(self.scratch / "no-wine"),
         }
-        prefix = []
-        if os.geteuid() == 0:
-            # Root can write anywhere; an operator cannot write the installed folder.
-            for path in [home, runtime]:
-                os.chown(path, NOBODY, NOBODY)
-            prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
-        else:
-            self.program_dir.chmod(0o555)
-        before = sorted(p.name for p in self.program_dir.iterdir())
 
+    def start_and_close(self, prefix, env):
+        """Starts the installed command, closes its window as the operator does; the output."""
         program = subprocess.Popen(prefix + [str(self.root / "usr/bin/marlwick")], env=env,
                                    stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         try:
@@ -134,16 +128,46 @@ class InstalledPackage(unittest.TestCase):
             if program.poll() is None:
                 program.kill()
                 program.wait()
-
         self.assertEqual(program.returncode, 0, output)
-        settings = home / "config/marlwick/marlwick.ini"
+        return output
+
+    def assert_settings_in(self, folder, output):
+        settings = folder / "marlwick/marlwick.ini"
         self.assertTrue(settings.is_file(), output)
+        self.assertEqual(stat.S_IMODE(settings.parent.stat().st_mode), 0o700)
         text = settings.read_bytes().decode("cp932")
         sections = [line[1:-1] for line in text.split("\r\n") if line.startswith("[")]
         self.assertEqual(sections, SECTIONS)
         self.assertIn("Old_Version=", text)
+
+    def test_start_and_close_keep_settings_in_the_config_folder(self):
+        home = self.scratch / "home"
+        env = self.environment(home)
+        prefix = []
+        if os.geteuid() == 0:
+            # Root can write anywhere; an operator cannot write the installed folder.
+            for path in [home, home / "runtime"]:
+                os.chown(path, NOBODY, NOBODY)
+            prefix = ["setpriv", f"--reuid={NOBODY}", f"--regid={NOBODY}", "--clear-groups", "--"]
+        else:
+            self.program_dir.chmod(0o555)
+        before = sorted(p.name for p in self.program_dir.iterdir())
+        output = self.start_and_close(prefix, env)
+        self.assert_settings_in(home / "config", output)
         self.assertEqual(sorted(p.name for p in self.program_dir.iterdir()), before)
 
+    def test_root_keeps_nothing_beside_the_installed_program(self):
+        """A start as root, who may write the installed folder, leaves nothing there that
+        would break every other user's close."""
+        if os.geteuid() != 0:
+            self.skipTest("needs root")
+        self.program_dir.chmod(0o755)
+        home = self.scratch / "root-home"
+        env = self.environment(home)
+        before = sorted(p.name for p in self.program_dir.iterdir())
+        output = self.start_and_close([], env)
+        self.assert_settings_in(home / "config", output)
+        self.assertEqual(sorted(p.name for p in self.program_dir.iterdir()), before)
 
 if __name__ == "__main__":
     if len(sys.argv) < 2:
