@@ -227,8 +227,9 @@ TEST_F(LoggerLinkWindow, HelperStartsWithTheWindowAndServesEveryPress)
         QTest::mouseClick(form->Button4, Qt::LeftButton);
         // The first press may still find the helper greeting; the helper it met then answers
         // later presses within the press itself.
-        if (press == 1)
+        if (press == 1) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+        }
         EXPECT_TRUE(form2->isVisible());
         EXPECT_EQ(form2->ListView1->topLevelItemCount(), 1);
         EXPECT_EQ(firstCall(), QStringLiteral("JA1IN"));

@@ -94,8 +94,9 @@ TEST(RewriteEdits, LeadFromTheLoadedPageToTheRewrittenOne)
             EXPECT_TRUE(startsCharacter(c.page, e.from) && startsCharacter(c.page, e.to)) << c.name;
             EXPECT_EQ(text::toAnsi(text::fromAnsi(e.text)), e.text) << c.name;
             EXPECT_NE(std::string_view(c.page).substr(e.from, e.to - e.from), e.text) << c.name;
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_LT(r.edits[i - 1].to, e.from) << c.name;
+            }
         }
     }
 }
