@@ -159,6 +159,11 @@ FolderCheck makePrivateFolder(const fs::path& folder)
 #ifdef _WIN32
     std::error_code ec;
     fs::create_directories(folder, ec);
+    if (ec) {
+        // Below a file the folder is simply missing; it still could not be made.
+        const FolderCheck now = checkPrivateFolder(folder);
+        return now == FolderCheck::Missing ? FolderCheck::CannotMake : now;
+    }
 #else
     // The folders to make, innermost first, down to the nearest one that exists.
     std::vector<fs::path> missing;

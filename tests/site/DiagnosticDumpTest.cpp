@@ -165,9 +165,11 @@ TEST_F(DumpPage, FilesAreTheOwnersOnly)
     fs::permissions(file("MarlwickDbg_1.txt"), fs::perms(0644));
     site::dumpPage(1, "<input type=password value=pw12 name=txt_Password>", programDir, on);
     site::dumpPage(2, "x", programDir, on);
+#ifndef _WIN32 // Windows keeps a user's files to the user by the folder's access list
     const auto ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
     for (const char* name : {"MarlwickDbg_1.txt", "MarlwickDbg_1.bak", "MarlwickDbg_2.txt"})
         EXPECT_EQ(fs::status(file(name)).permissions(), ownerOnly) << name;
+#endif
     EXPECT_EQ(readFile(file("MarlwickDbg_1.txt")).find("pw12"), std::string::npos);
 }
 
