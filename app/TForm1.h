@@ -16,13 +16,11 @@
 #include "app/SharedState.h"
 #include "app/WindowPlace.h"
 #include "entry/FieldColour.h"
-#include "site/PageRewrite.h"
 
 #include <QMainWindow>
 
 #include <functional>
 #include <memory>
-#include <string>
 #include <vector>
 
 namespace logger {
@@ -30,6 +28,9 @@ class ContactSources;
 class LoggerLink;
 class LoggerTransport;
 class SystemTransport;
+}
+namespace site {
+struct EntrySnapshot;
 }
 
 class QComboBox;
@@ -52,8 +53,9 @@ public:
     explicit TForm1(Desktop& desktop, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // The reference-list window, created after this one.
-    void setReferenceList(TForm2* form) { form2_ = form; }
+    // The reference-list window, created after this one; a contact chosen in it is applied.
+    // nullptr before the list is destroyed.
+    void setReferenceList(TForm2* form);
     TForm2* referenceList() const { return form2_; }
 
     // Lifecycle.
@@ -86,7 +88,8 @@ public:
 
     // Logger link (logger/).
     void Button4Click(QObject* Sender);
-    void applyLoggedContact(TForm2& form);
+    // Writes row `row` of `form` (none for -1) into the fields and runs their Enter handlers.
+    void applyLoggedContact(TForm2& form, int row);
 
     // Field colour state of an entry field (shown as its background).
     entry::FieldColour fieldColour(const QWidget* field) const;

@@ -130,12 +130,21 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         });
 }
 
-void TForm1::applyLoggedContact(TForm2& form)
+TForm2::TForm2(TForm1& owner) : TForm2(owner, owner.state().referenceColumns) {}
+
+void TForm1::setReferenceList(TForm2* form)
+{
+    if (form2_)
+        disconnect(form2_, &TForm2::contactChosen, this, nullptr);
+    form2_ = form;
+    if (form2_)
+        connect(form2_, &TForm2::contactChosen, this, [this](int row) { applyLoggedContact(*form2_, row); });
+}
+
+void TForm1::applyLoggedContact(TForm2& form, int row)
 {
     logger::DerivationOutcome outcome = logger::DerivationOutcome::notDerived;
-    const int selected = form.selectedRow();
-    if (selected >= 0) {
-        const QTreeWidgetItem* item = form.ListView1->topLevelItem(selected);
+    if (const QTreeWidgetItem* item = form.ListView1->topLevelItem(row)) {
         logger::ReferenceRow row;
         row.caption = ansiOf(item->text(0));
         for (std::size_t i = 0; i < row.fields.size(); ++i)

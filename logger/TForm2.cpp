@@ -1,6 +1,5 @@
 #include "logger/TForm2.h"
 
-#include "app/TForm1.h"
 #include "app/AnsiQString.h"
 #include "logger/ReferenceColumns.h"
 #include "text/AnsiText.h"
@@ -17,9 +16,8 @@ constexpr char16_t kEnter = 13;
 constexpr char16_t kEscape = 27;
 } // namespace
 
-TForm2::TForm2(TForm1& owner)
-    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner),
-      columns_(owner.state().referenceColumns)
+TForm2::TForm2(QWidget& owner, logger::ReferenceColumns& columns)
+    : QWidget(&owner, Qt::Tool | Qt::WindowStaysOnTopHint), owner_(owner), columns_(columns)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Marlwick - Hamlog参照リスト"));
@@ -137,10 +135,10 @@ void TForm2::ListView1KeyPress(QObject* /*Sender*/, QChar& Key)
     if (Key == QChar(kEscape))
         hide();
     else if (Key == QChar(kEnter))
-        owner_.applyLoggedContact(*this);
+        emit contactChosen(selectedRow());
 }
 
-void TForm2::ListView1DblClick(QObject* /*Sender*/) { owner_.applyLoggedContact(*this); }
+void TForm2::ListView1DblClick(QObject* /*Sender*/) { emit contactChosen(selectedRow()); }
 
 int TForm2::selectedRow() const
 {

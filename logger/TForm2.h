@@ -1,8 +1,8 @@
 #pragma once
 // The reference list: the logger's latest contacts, one per row, from which the operator
-// picks one with Enter or a double click; Esc hides it. Stays above the main window and
-// opens centred over it. Its columns are the main window's: it shows their widths and stores
-// them back when hidden.
+// picks one with Enter or a double click (contactChosen); Esc hides it. Stays above its owner
+// (the main window) and opens centred over it. Its columns are the owner's table: it shows
+// their widths and stores them back when hidden.
 
 #include "logger/ReferenceColumns.h"
 
@@ -14,6 +14,9 @@ class TForm1;
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
+    // `owner` and `columns` must outlive the list.
+    TForm2(QWidget& owner, logger::ReferenceColumns& columns);
+    // The main window's list, on its column table (defined with the main window's logger link).
     explicit TForm2(TForm1& owner);
 
     void FormCreate();
@@ -31,12 +34,16 @@ public:
 
     QTreeWidget* ListView1 = nullptr;
 
+signals:
+    // Enter or a double click on the list: `row` is the selected row, or -1 for none.
+    void contactChosen(int row);
+
 protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    TForm1& owner_;
+    QWidget& owner_;
     logger::ReferenceColumns& columns_;
 };

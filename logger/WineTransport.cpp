@@ -1,6 +1,6 @@
 #include "logger/WineTransport.h"
 
-#include "logger/win32/HelperProtocol.h"
+#include "logger/HelperProtocol.h"
 #include "text/AnsiText.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #pragma once
 // The logger transport on Linux, where the logger is a Windows program under Wine: it starts
 // marlwick-wine-helper.exe under Wine and does the window search and the sends through the
-// helper's line protocol (logger/win32/HelperProtocol.h).
+// helper's line protocol (logger/HelperProtocol.h).
 //
 // The helper runs only in a Wine prefix that exists already (WINEPREFIX, else the prefix of
 // the options, else ~/.wine): the logger cannot be in any other, and Wine would otherwise set

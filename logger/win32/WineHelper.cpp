@@ -1,8 +1,9 @@
 // marlwick-wine-helper.exe: runs under Wine beside the logger and lets Marlwick on Linux use
-// the logger's windows. It speaks the line protocol of HelperProtocol.h on its standard input
-// and output, doing the window search and the copy-data sends from a hidden window of its own.
+// the logger's windows. It speaks the line protocol of logger/HelperProtocol.h on its standard
+// input and output, doing the window search and the copy-data sends from a hidden window of its
+// own.
 
-#include "logger/win32/HelperProtocol.h"
+#include "logger/HelperProtocol.h"
 #include "logger/win32/ReplyReceiver.h"
 #include "logger/win32/Win32Transport.h"
 

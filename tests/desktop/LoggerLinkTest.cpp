@@ -9,7 +9,7 @@
 #include "app/TForm1.h"
 #include "logger/Exchange.h"
 #include "logger/TForm2.h"
-#include "logger/win32/HelperProtocol.h"
+#include "logger/HelperProtocol.h"
 #include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"

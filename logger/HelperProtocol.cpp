@@ -1,4 +1,4 @@
-#include "logger/win32/HelperProtocol.h"
+#include "logger/HelperProtocol.h"
 
 #include "text/AnsiText.h"
 

@@ -33,6 +33,7 @@
 #include "logger/LoggerTransport.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
