@@ -7,13 +7,13 @@
 #include "text/AnsiText.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -257,10 +257,7 @@ protected:
     }
     static bool waitFor(const std::function<bool()>& condition, int ms = 30000)
     {
-        QDeadlineTimer deadline(ms);
-        while (!condition() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        return condition();
+        return QTest::qWaitFor(condition, ms);
     }
 
     QTemporaryDir temp;
@@ -426,12 +423,10 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
                 transport.prepare();
                 bool ready = false;
                 transport.whenPrepared([&] { ready = true; });
-                QDeadlineTimer deadline(10000);
-                while (!ready && !deadline.hasExpired())
-                    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-                EXPECT_TRUE(ready);
-                if (c.used.isEmpty())
+                EXPECT_TRUE(QTest::qWaitFor([&] { return ready; }, 10000));
+                if (c.used.isEmpty()) {
                     EXPECT_FALSE(transport.preparing());
+                }
             }
         }
         std::fflush(stderr);
@@ -445,8 +440,9 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
         ASSERT_TRUE(errorFile.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = errorFile.readAll().split('\n');
         EXPECT_EQ(lines.size(), c.said ? 2 : 1) << "once, and only for a relative path";
-        if (c.said)
+        if (c.said) {
             EXPECT_TRUE(lines[0].contains(c.environment ? "WINEPREFIX" : "WinePrefix")) << lines[0].constData();
+        }
     }
     qputenv("HOME", savedHome);
     qunsetenv("WINEPREFIX");
