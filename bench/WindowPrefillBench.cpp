@@ -204,9 +204,9 @@ int main(int argc, char** argv)
                         return false;
                 return true;
             },
-            60000);
+            300000);
         if (!complete) {
-            std::fprintf(stderr, "page %d did not reach every moment within a minute\n", id);
+            std::fprintf(stderr, "page %d did not reach every moment within five minutes\n", id);
             return 1;
         }
         std::printf("run %d: %ld bytes", run, bytesOf[id]);

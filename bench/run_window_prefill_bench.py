@@ -16,8 +16,11 @@ and the two ratios the goal is about (prefilled / autofill filled, Marlwick load
 loaded). A second table gives the same moments up to the first frame the engine produced after
 them, which is when the operator can first see them. With --rounds N the whole set is run N
 times (the machine is shared: compare ratios within a round; the load average is printed).
+--before names another build of bench_window_prefill (an earlier Marlwick), run in the same
+round against the same references and shown on a line of its own.
 
     bench/run_window_prefill_bench.py [--build build] [--runs 5] [--rounds 1] [--sizes 0,80,800]
+                                      [--before EXE]
 """
 import argparse
 import os
@@ -62,6 +65,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--rounds", type=int, default=1)
     parser.add_argument("--sizes", default="0,80,800", help="page padding in KB, comma separated")
+    parser.add_argument("--before", help="an earlier build of bench_window_prefill to compare")
     args = parser.parse_args()
 
     if os.environ.get("MARLWICK_WINDOW_BENCH") != "1":
@@ -83,11 +87,14 @@ def main():
         table = []
         for kb in sizes:
             row = {}
-            for mode in MODES:
-                figures, error = run_mode(exe, mode, kb, args.runs, env)
+            runs = [(mode, exe, mode) for mode in MODES]
+            if args.before:
+                runs.append(("before", pathlib.Path(args.before), "marlwick"))
+            for name, program, mode in runs:
+                figures, error = run_mode(program, mode, kb, args.runs, env)
                 if error:
-                    print("  %d KB %s: no figures (%s)" % (kb, mode, error), flush=True)
-                row[mode] = figures or {}
+                    print("  %d KB %s: no figures (%s)" % (kb, name, error), flush=True)
+                row[name] = figures or {}
             table.append(row)
         print("round %d of %d, load average %s at start, %s at end; medians of %d after a warm-up, ms"
               % (round_no, args.rounds, start_load, loadavg(), args.runs))
@@ -96,13 +103,18 @@ def main():
             print("  %8s %12s %14s %12s %15s %12s %12s" % ("page", "bare loaded", "autofill filled",
                                                           "M loaded", "M prefilled", "pre/auto", "load/bare"))
             for row in table:
-                b, a, m = row["bare"], row["autofill"], row["marlwick"]
-                size = m.get("bytes") or a.get("bytes") or b.get("bytes") or 0
-                bl, af = b.get("load" + suffix), a.get("styled" + suffix)
-                ml, mp = m.get("load" + suffix), m.get("styled" + suffix)
-                show = lambda v: "%.1f" % v if v else "-"
-                print("  %5.0f KB %12s %14s %12s %15s %12s %12s" % (size / 1024, show(bl), show(af), show(ml),
-                                                                   show(mp), ratio(mp, af), ratio(ml, bl)))
+                b, a = row["bare"], row["autofill"]
+                for name in ("marlwick", "before"):
+                    if name not in row:
+                        continue
+                    m = row[name]
+                    size = m.get("bytes") or a.get("bytes") or b.get("bytes") or 0
+                    bl, af = b.get("load" + suffix), a.get("styled" + suffix)
+                    ml, mp = m.get("load" + suffix), m.get("styled" + suffix)
+                    show = lambda v: "%.1f" % v if v else "-"
+                    print("  %5.0f KB %12s %14s %12s %15s %12s %12s%s"
+                          % (size / 1024, show(bl), show(af), show(ml), show(mp), ratio(mp, af), ratio(ml, bl),
+                             "  (before)" if name == "before" else ""))
         sys.stdout.flush()
     return 0
 

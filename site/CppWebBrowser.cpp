@@ -160,8 +160,7 @@ CppWebBrowser::CppWebBrowser(QWidget* parent) : QWidget(parent)
     cover_->setFocusPolicy(Qt::StrongFocus);
     cover_->setBackgroundRole(QPalette::Base);
     cover_->setAutoFillBackground(true);
-    cover_->hide();
-    layout_->addWidget(cover_);
+    cover_->hide(); // over the view, outside the layout
 
     answerTimer_ = new QTimer(this);
     answerTimer_->setSingleShot(true);
@@ -294,12 +293,15 @@ void CppWebBrowser::cover()
     covered_ = true;
     QWidget* focus = QApplication::focusWidget();
     const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    cover_->setGeometry(rect());
+    cover_->raise();
     cover_->show();
     setFocusProxy(cover_);
     if (hadFocus)
         cover_->setFocus();
-    // Hidden, the page neither paints nor takes input.
-    view_->hide();
+    // Covered, the page takes no input. It stays shown to the engine: a hidden page's renderer
+    // runs at a lower priority and loads markedly slower on a busy machine.
+    view_->setEnabled(false);
 }
 
 void CppWebBrowser::uncover()
@@ -310,11 +312,17 @@ void CppWebBrowser::uncover()
         return;
     covered_ = false;
     const bool hadFocus = cover_->hasFocus();
-    view_->show();
+    view_->setEnabled(true);
     setFocusProxy(view_);
     if (hadFocus)
         view_->setFocus();
     cover_->hide();
+}
+
+void CppWebBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    cover_->setGeometry(rect());
 }
 
 void CppWebBrowser::uncoverWhenIdle()

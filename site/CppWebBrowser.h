@@ -13,8 +13,8 @@
 //
 // While a navigation is pending, and after its load until the handlers' work in the page is
 // done, the page is covered: the pane shows a busy cursor over a blank area, and neither the
-// previous page nor a half-prefilled one can be seen, typed into or submitted. The engine
-// paints nothing meanwhile, so the operator sees the page once, prefilled.
+// previous page nor a half-prefilled one can be seen, typed into or submitted: the operator
+// sees the page once, prefilled.
 // newWindow2 is asked before a page may open a new window; a cancelled request opens nothing,
 // an allowed one opens in a browser window of the program, on the screen beside the main
 // window, closed again by the page's window.close().
@@ -76,6 +76,9 @@ signals:
     void downloadComplete();
     void navigateError(bool& cancel);
     void newWindow2(bool& cancel);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     class Page;

@@ -8,9 +8,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-
+#include <functional>
 #include <vector>
 
 namespace {
@@ -32,6 +30,23 @@ public:
 private:
     QTcpServer server_;
     std::vector<QTcpSocket*> accepted_; // owned by the server
+};
+
+// Calls `hidden` each time `widget` is hidden.
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget* widget, std::function<void()> hidden) : hidden_(std::move(hidden)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
 };
 
 const char* const kCallField = "document.querySelector('[name=txt_CallSignTo]')";
@@ -76,7 +91,7 @@ TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
 
     // Pending: the last report is out of sight and out of reach, under a busy cursor.
     EXPECT_TRUE(form->CppWebBrowser1->covered());
-    EXPECT_FALSE(form->CppWebBrowser1->view()->isVisible());
+    EXPECT_FALSE(form->CppWebBrowser1->view()->isEnabled());
     ASSERT_NE(underPointer(), nullptr);
     EXPECT_FALSE(showsPage());
     EXPECT_EQ(underPointer()->cursor().shape(), Qt::BusyCursor);
@@ -140,25 +155,24 @@ TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
 
 TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
 {
-    // What the page holds when it first becomes visible, kept in the page itself.
-    QWebEngineScript watch;
-    watch.setName(QStringLiteral("watch"));
-    watch.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    watch.setWorldId(QWebEngineScript::MainWorld);
-    watch.setSourceCode(QStringLiteral(
-        "window.__atStart=document.visibilityState;"
-        "document.addEventListener('visibilitychange',function(){"
-        "if(document.visibilityState!=='visible'||window.__atShow!==undefined)return;"
-        "var c=document.querySelector('[name=txt_CallSignTo]'),s=document.querySelector('[name=ddl_OperationMode]');"
-        "window.__atShow=(c?c.value:'')+'|'+(s?s.style.backgroundColor:'');});"));
     form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
     form->combo_OperationMode->setCurrentIndex(5);
-    openPrefilledReportPage(); // creates the page
-    page()->scripts().insert(watch);
+    openPrefilledReportPage();
+    // The moment the cover goes, the page is asked what it holds; the question runs behind
+    // every script the pane sent before, so it sees what the operator is first shown.
+    QWidget* cover = form->CppWebBrowser1->findChild<QWidget*>(QStringLiteral("cover"));
+    ASSERT_NE(cover, nullptr);
+    QStringList shown;
+    HideWatch watch(cover, [&] {
+        page()->runJavaScript(QStringLiteral("(function(){var c=document.querySelector('[name=txt_CallSignTo]'),"
+                                             "s=document.querySelector('[name=ddl_OperationMode]');"
+                                             "return (c?c.value:'')+'|'+(s?s.style.backgroundColor:'');})()"),
+                              [&](const QVariant& v) { shown << v.toString(); });
+    });
+    js(QStringLiteral("%1.value='';%1.removeAttribute('value')").arg(QLatin1String(kCallField)));
     form->Button1->click();
-    ASSERT_TRUE(waitForPage(QStringLiteral("window.__atShow!==undefined"))) << "never shown";
-    EXPECT_EQ(js(QStringLiteral("window.__atStart")).toString(), QStringLiteral("hidden"));
-    EXPECT_EQ(js(QStringLiteral("window.__atShow")).toString(), QStringLiteral("JA1ABC|yellow"));
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "never shown";
+    EXPECT_EQ(shown.first(), QStringLiteral("JA1ABC|yellow"));
     EXPECT_TRUE(showsPage());
     EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget())) << "the page has the keyboard";
 }
