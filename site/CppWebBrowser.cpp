@@ -1,8 +1,10 @@
 #include "site/CppWebBrowser.h"
 
 #include "site/BrowserProfile.h"
+#include "site/LoadFailure.h"
 #include "text/AnsiText.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -105,6 +107,16 @@ private:
     QPointer<QWidget> main_;
 };
 
+constexpr int kAnswerTimeoutMs = 30000;
+// The most the pane waits, after a load, for its handlers' work in the page to end before it
+// shows the page anyway (a page whose scripts keep the engine busy).
+constexpr int kHandlingLimitMs = 5000;
+
+QString reasonText(site::LoadFailure kind, int code, const QString& engineName = QString())
+{
+    return QString::fromStdU16String(site::failureReason(kind, code, engineName.toStdU16String()));
+}
+
 // The one line of the pane's own failure page, without control characters.
 QString failureLine(const QUrl& url, const QString& reason)
 {
@@ -143,6 +155,27 @@ CppWebBrowser::CppWebBrowser(QWidget* parent) : QWidget(parent)
     layout_ = new QVBoxLayout(this);
     layout_->setContentsMargins(0, 0, 0, 0);
     setFocusPolicy(Qt::StrongFocus);
+
+    cover_ = new QWidget(this);
+    cover_->setObjectName(QStringLiteral("cover"));
+    cover_->setCursor(Qt::BusyCursor);
+    cover_->setFocusPolicy(Qt::StrongFocus);
+    cover_->setBackgroundRole(QPalette::Base);
+    cover_->setAutoFillBackground(true);
+    cover_->hide(); // over the view, outside the layout
+
+    answerTimer_ = new QTimer(this);
+    answerTimer_->setSingleShot(true);
+    answerTimer_->setInterval(kAnswerTimeoutMs);
+    connect(answerTimer_, &QTimer::timeout, this, [this] {
+        timedOut_ = true;
+        if (view_)
+            view_->stop();
+    });
+    handlingLimit_ = new QTimer(this);
+    handlingLimit_->setSingleShot(true);
+    handlingLimit_->setInterval(kHandlingLimitMs);
+    connect(handlingLimit_, &QTimer::timeout, this, &CppWebBrowser::uncover);
 }
 
 CppWebBrowser::~CppWebBrowser() = default;
@@ -155,12 +188,23 @@ void CppWebBrowser::ensureView()
     auto* page = new Page(site::browserProfile(), this);
     configure(page);
     view_->setPage(page);
-    layout_->addWidget(view_);
+    layout_->insertWidget(0, view_);
     setFocusProxy(view_);
 
     connect(page, &QWebEnginePage::loadStarted, this, [this] {
         ++navigation_;
         stopRequested_ = false;
+        timedOut_ = false;
+        scriptsPending_ = 0;
+        handling_ = false;
+        handlingLimit_->stop();
+        cover();
+        answerTimer_->start();
+    });
+    // Any answer at all restarts the wait; a page that keeps coming is not cut off.
+    connect(page, &QWebEnginePage::loadProgress, this, [this] {
+        if (answerTimer_->isActive())
+            answerTimer_->start();
     });
     connect(page, &QWebEnginePage::loadingChanged, this, &CppWebBrowser::loadEnded);
 }
@@ -176,28 +220,39 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
         return;
     }
     failurePending_ = false;
-    if (ownPage)
+    answerTimer_->stop();
+    if (ownPage) {
+        uncover();
         return;
+    }
     emit downloadComplete();
-    if (info.status() == Info::LoadSucceededStatus) {
+    if (info.status() == Info::LoadSucceededStatus && !timedOut_) {
+        handling_ = true;
+        handlingLimit_->start();
         emit documentComplete();
+        uncoverWhenIdle();
         return;
     }
     bool cancel = false;
     emit navigateError(cancel);
-    if (!cancel)
+    if (!cancel) {
+        uncover();
         return;
+    }
+    if (timedOut_) {
+        showFailure(info.url(), reasonText(site::LoadFailure::NoAnswer, 0));
+        return;
+    }
     if (info.status() == Info::LoadStoppedStatus) {
         // Stopped without the operator's Stop: an answer that gave no page (204, a download).
         if (!stopRequested_)
-            showFailure(info.url(), QStringLiteral("応答にページがありません"));
+            showFailure(info.url(), reasonText(site::LoadFailure::NoPage, 0));
+        else
+            uncover();
         return;
     }
     if (info.errorDomain() != Info::HttpStatusCodeDomain) {
-        const QString reason = info.errorString().isEmpty()
-                                   ? QStringLiteral("エラー %1").arg(info.errorCode())
-                                   : info.errorString();
-        showFailure(info.url(), reason);
+        showFailure(info.url(), reasonText(site::LoadFailure::Network, info.errorCode(), info.errorString()));
         return;
     }
     // An error status: the server's own page is shown as it came, an empty answer is not.
@@ -205,14 +260,80 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
     const QUrl url = info.url();
     const int status = info.errorCode();
     QPointer<CppWebBrowser> self(this);
-    view_->page()->runJavaScript(
-        QStringLiteral("(function(){var b=document.body;"
-                       "return !b||(b.children.length===0&&b.textContent.trim()==='');})()"),
-        QWebEngineScript::ApplicationWorld, [self, token, url, status](const QVariant& empty) {
-            if (self && self->navigation_ == token && empty.toBool())
-                self->showFailure(url, QStringLiteral("HTTP %1、応答にページがありません").arg(status));
-        });
+    runScript(QStringLiteral("(function(){var b=document.body;"
+                             "return !b||(b.children.length===0&&b.textContent.trim()==='');})()"),
+              [self, token, url, status](const QVariant& empty) {
+                  if (!self || self->navigation_ != token)
+                      return;
+                  if (empty.toBool())
+                      self->showFailure(url, reasonText(site::LoadFailure::Http, status));
+                  else
+                      self->uncover();
+              });
 }
+
+void CppWebBrowser::runScript(const QString& script, std::function<void(const QVariant&)> done)
+{
+    const quint64 token = navigation_;
+    ++scriptsPending_;
+    QPointer<CppWebBrowser> self(this);
+    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
+                                 [self, token, done](const QVariant& result) {
+                                     if (self && self->navigation_ == token)
+                                         --self->scriptsPending_;
+                                     if (done)
+                                         done(result);
+                                     if (self && self->navigation_ == token)
+                                         self->uncoverWhenIdle();
+                                 });
+}
+
+void CppWebBrowser::cover()
+{
+    if (covered_ || !view_)
+        return;
+    covered_ = true;
+    QWidget* focus = QApplication::focusWidget();
+    const bool hadFocus = focus && (focus == this || isAncestorOf(focus));
+    cover_->setGeometry(rect());
+    cover_->raise();
+    cover_->show();
+    setFocusProxy(cover_);
+    if (hadFocus)
+        cover_->setFocus();
+    // Covered, the page takes no input. It stays shown to the engine: a hidden page's renderer
+    // runs at a lower priority and loads markedly slower on a busy machine.
+    view_->setEnabled(false);
+}
+
+void CppWebBrowser::uncover()
+{
+    handling_ = false;
+    handlingLimit_->stop();
+    if (!covered_)
+        return;
+    covered_ = false;
+    const bool hadFocus = cover_->hasFocus();
+    view_->setEnabled(true);
+    setFocusProxy(view_);
+    if (hadFocus)
+        view_->setFocus();
+    cover_->hide();
+}
+
+void CppWebBrowser::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    cover_->setGeometry(rect());
+}
+
+void CppWebBrowser::uncoverWhenIdle()
+{
+    if (handling_ && scriptsPending_ == 0)
+        uncover();
+}
+
+void CppWebBrowser::setAnswerTimeout(int ms) { answerTimer_->setInterval(ms); }
 
 void CppWebBrowser::showFailure(const QUrl& url, const QString& reason)
 {
@@ -226,6 +347,7 @@ void CppWebBrowser::Navigate2(const QString& url)
 {
     failedUrl_.clear();
     ensureView();
+    cover();
     view_->setUrl(QUrl(url));
 }
 
@@ -244,8 +366,10 @@ void CppWebBrowser::GoBack()
 
 void CppWebBrowser::takeFocus()
 {
-    if (view_)
+    if (view_ && !covered_)
         view_->setFocus();
+    else if (view_)
+        cover_->setFocus();
     else
         setFocus();
 }
@@ -266,8 +390,7 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
     const quint64 token = navigation_;
     const QString script = serializerSource() + QStringLiteral(".read(%1)").arg(token);
     QPointer<CppWebBrowser> self(this);
-    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [self, token, done](const QVariant& result) {
+    runScript(script, [self, token, done](const QVariant& result) {
                                      if (!self || result.isNull() ||
                                          result.typeId() != QMetaType::QString) {
                                          done(QString(), token);
@@ -287,8 +410,7 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
     }
     const QString script = QStringLiteral("window.__marlwick?window.__marlwick.whole(%1,%2):false")
                                .arg(QString::number(token), jsLiteral(html));
-    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [done](const QVariant& result) {
+    runScript(script, [done](const QVariant& result) {
                                      if (done)
                                          done(result.toBool());
                                  });
@@ -349,8 +471,7 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
     const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2],[%3]):'stale'")
                                .arg(QString::number(token), list, textList);
     QPointer<CppWebBrowser> self(this);
-    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [self, token, wholeText, done](const QVariant& answer) {
+    runScript(script, [self, token, wholeText, done](const QVariant& answer) {
                                      if (self && answer.toString() == QLatin1String("whole")) {
                                          self->writeBody(wholeText(), token, done);
                                          return;
@@ -376,5 +497,5 @@ void CppWebBrowser::highlightChosenSelects(quint64 token)
         "this.style.backgroundColor=c&&c.style.backgroundColor?c.style.backgroundColor:this.__marlwickOwnBackground;};"
         "follow.call(s);s.addEventListener('change',follow);}})(%1)")
                                .arg(token);
-    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld);
+    runScript(script);
 }

@@ -8,7 +8,13 @@
 // page of its own with one plain line naming the address and the reason, so a failed load
 // never leaves the previous page looking current. A server's own error page with a body is
 // shown as it came; a load the operator stopped leaves the pane as it is. The pane's own
-// failure page raises no events.
+// failure page raises no events. A main-frame load that gets no answer (no progress at all)
+// within the answer time ends as a failed load whose reason is the missing answer.
+//
+// While a navigation is pending, and after its load until the handlers' work in the page is
+// done, the page is covered: the pane shows a busy cursor over a blank area, and neither the
+// previous page nor a half-prefilled one can be seen, typed into or submitted: the operator
+// sees the page once, prefilled.
 // newWindow2 is asked before a page may open a new window; a cancelled request opens nothing,
 // an allowed one opens in a browser window of the program, on the screen beside the main
 // window, closed again by the page's window.close().
@@ -24,6 +30,8 @@
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineView;
+class QTimer;
+class QVariant;
 class QVBoxLayout;
 
 class CppWebBrowser : public QWidget {
@@ -36,6 +44,10 @@ public:
     void Stop();
     void GoBack();
     void takeFocus();
+    // How long a navigation may go without any answer before it fails (30 s by default).
+    void setAnswerTimeout(int ms);
+    // Whether the page is covered (a navigation pending, or the page's handling unfinished).
+    bool covered() const { return covered_; }
 
     // Reads the body in the legacy serialisation. `done` gets the text and a token naming
     // the document it came from, or a null string when there is no document with a body.
@@ -69,6 +81,9 @@ signals:
     void navigateError(bool& cancel);
     void newWindow2(bool& cancel);
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     class Page;
     // One change of the text that readBody gave: positions [from, to) replaced by the text
@@ -83,6 +98,12 @@ private:
     void ensureView();
     void loadEnded(const QWebEngineLoadingInfo& info);
     void showFailure(const QUrl& url, const QString& reason);
+    // Runs a script in the program's world of the page; the page stays covered until every
+    // script sent after a load has answered.
+    void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
+    void cover();
+    void uncover();
+    void uncoverWhenIdle();
 
     QVBoxLayout* layout_ = nullptr;
     QWebEngineView* view_ = nullptr;
@@ -90,4 +111,11 @@ private:
     bool stopRequested_ = false;
     bool failurePending_ = false;
     QUrl failedUrl_;
+    QWidget* cover_ = nullptr;
+    bool covered_ = false;
+    int scriptsPending_ = 0;
+    bool handling_ = false; // the handlers of a completed load may still be at work
+    QTimer* answerTimer_ = nullptr;
+    QTimer* handlingLimit_ = nullptr;
+    bool timedOut_ = false;
 };

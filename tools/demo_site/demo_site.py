@@ -7,9 +7,10 @@ on-air pages of the posting site, in Shift_JIS and ASP.NET-style markup.
 
 The first line on stdout is "PORT <n>" with the port actually bound. For benchmarks,
 --pad-kb fills the submit page with recent reports to about N KB, and --timing has each
-submit page report its load event and the moment its call-sign field is filled: the server
-prints "TIMING <page> load|filled <ms>", counted on its own clock from the page's request
-(and "TIMING <page> bytes <n>" when it serves the page). The paths under /fault/ answer as
+submit page report its load event, the moments its call-sign field is filled and its style
+list highlighted, and the first frame after each: the server prints
+"TIMING <page> <moment> <ms>" (moments in TIMING_EVENTS), counted on its own clock from the
+page's request (and "TIMING <page> bytes <n>" when it serves the page). The paths under /fault/ answer as
 a broken server would (see FAULTS). Python 3 standard library only.
 """
 
@@ -112,6 +113,9 @@ SERVER_ERROR_PAGE = """<html><head><title>Runtime Error</title></head>
 <body bgcolor="white"><h1>Server Error in '/' Application.</h1>
 <h2><i>Runtime Error</i></h2></body></html>
 """
+
+# What a timed page reports (site_pages.timing_script).
+TIMING_EVENTS = {"load", "filled", "styled", "load-frame", "filled-frame", "styled-frame"}
 
 REPORT_KEYS = ("time", "call", "freq", "style", "mode", "qth", "comment", "reporter", "reporterQth")
 
@@ -354,7 +358,7 @@ class DemoSiteHandler(http.server.BaseHTTPRequestHandler):
         page_id, event = fields.get("id", ""), fields.get("ev", "")
         with self.server.timing_lock:
             started = self.server.requested.get(int(page_id)) if page_id.isdigit() else None
-            if started is not None and event in ("load", "filled"):
+            if started is not None and event in TIMING_EVENTS:
                 print("TIMING %s %s %.1f" % (page_id, event, (now - started) * 1000), flush=True)
         self.send_response(204)
         self.send_header("Content-Length", "0")

@@ -277,25 +277,37 @@ def _padding_report(i, modes, styles):
 
 
 def timing_script(page_id):
-    """Reports the page's own load event, and the moment the call-sign field is first seen
-    filled, to the server (whose clock times both). Layout is forced first, so each moment
-    includes it."""
+    """Reports moments of the page's life to the server (whose clock times them): its own load
+    event ("load"), the call-sign field first seen filled ("filled"), and the style list first
+    seen with a background of its own ("styled"). Layout is forced first, so each moment
+    includes it. Each moment is reported again as "<moment>-frame" once the engine has
+    produced the next frame after it (a hidden page produces none until it is shown)."""
     return """<script type="text/javascript">
 (function () {
-    var sent = false;
+    var seen = {};
     function beacon(ev) {
-        document.body && document.body.offsetHeight;
         var r = new XMLHttpRequest();
         r.open("GET", "/__timing?id=%d&ev=" + ev, true);
         r.send();
     }
-    function filled() {
-        var f = document.querySelector("input[name=txt_CallSignTo]");
-        return f && f.value !== "";
+    function mark(ev) {
+        if (seen[ev]) return;
+        seen[ev] = true;
+        document.body && document.body.offsetHeight;
+        beacon(ev);
+        requestAnimationFrame(function () {
+            // Behind the frame whose start this callback is.
+            var c = new MessageChannel();
+            c.port1.onmessage = function () { beacon(ev + "-frame"); };
+            c.port2.postMessage(0);
+        });
     }
     new MutationObserver(function () {
-        if (!sent && filled()) { sent = true; beacon("filled"); }
+        var f = document.querySelector("input[name=txt_CallSignTo]");
+        if (f && f.value !== "") mark("filled");
+        var s = document.querySelector("select[name=ddl_OperationMode]");
+        if (s && s.style.backgroundColor) mark("styled");
     }).observe(document, {subtree: true, childList: true, attributes: true});
-    window.addEventListener("load", function () { beacon("load"); });
+    window.addEventListener("load", function () { mark("load"); });
 })();
 </script>""" % page_id

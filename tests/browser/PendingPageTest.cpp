@@ -1,0 +1,178 @@
+// While a page is on its way the pane covers what it showed before, under a busy cursor, so
+// that the last prefilled report can be neither taken for the new one nor typed into nor
+// submitted; the page is shown once its prefilling is done. A server that never answers ends
+// as a failed load after the answer time, with the pane's one failure line naming the reason.
+#include "tests/browser/BrowserFixture.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <functional>
+#include <vector>
+
+namespace {
+
+// A loopback server that accepts every connection and never answers.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        server_.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
+            while (QTcpSocket* s = server_.nextPendingConnection())
+                accepted_.push_back(s);
+        });
+    }
+    QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
+    bool connected() const { return !accepted_.empty(); }
+
+private:
+    QTcpServer server_;
+    std::vector<QTcpSocket*> accepted_; // owned by the server
+};
+
+// Calls `hidden` each time `widget` is hidden.
+class HideWatch : public QObject {
+public:
+    HideWatch(QWidget* widget, std::function<void()> hidden) : hidden_(std::move(hidden)) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            hidden_();
+        return false;
+    }
+
+private:
+    std::function<void()> hidden_;
+};
+
+const char* const kCallField = "document.querySelector('[name=txt_CallSignTo]')";
+
+} // namespace
+
+class PendingPage : public BrowserFixture {
+protected:
+    void openPrefilledReportPage()
+    {
+        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+        form->Button1->click();
+        ASSERT_TRUE(waitForPage(QStringLiteral("%1&&%1.value=='JA1ABC'").arg(QLatin1String(kCallField))));
+        ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }));
+    }
+    // The widget the operator's pointer meets in the middle of the pane.
+    QWidget* underPointer() const
+    {
+        CppWebBrowser* pane = form->CppWebBrowser1;
+        return pane->childAt(pane->rect().center());
+    }
+    bool showsPage() const
+    {
+        QWidget* w = underPointer();
+        return w && (w == form->CppWebBrowser1->view() || form->CppWebBrowser1->view()->isAncestorOf(w));
+    }
+    QString bodyText() { return js(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
+};
+
+TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
+{
+    openPrefilledReportPage();
+    js(QStringLiteral("%1.focus()").arg(QLatin1String(kCallField)));
+    form->CppWebBrowser1->setAnswerTimeout(3000);
+    int failed = 0;
+    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::navigateError, form.get(), [&](bool&) { ++failed; });
+    QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+    SilentServer silent;
+    form->setSiteBase(silent.base());
+    form->Button1->click();
+    ASSERT_TRUE(waitFor([&] { return silent.connected(); }, 10000));
+
+    // Pending: the last report is out of sight and out of reach, under a busy cursor.
+    EXPECT_TRUE(form->CppWebBrowser1->covered());
+    EXPECT_FALSE(form->CppWebBrowser1->view()->isEnabled());
+    ASSERT_NE(underPointer(), nullptr);
+    EXPECT_FALSE(showsPage());
+    EXPECT_EQ(underPointer()->cursor().shape(), Qt::BusyCursor);
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(keys)) << "the pane keeps the keyboard";
+    QTest::keyClicks(keys, QStringLiteral("ZZ"));
+    QTest::keyClick(keys, Qt::Key_Return);
+    EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(), QStringLiteral("JA1ABC"));
+
+    // The answer time passes: a failed load, shown as the one line with the reason.
+    ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"), 20000))
+        << bodyText().toStdString();
+    const QString line = bodyText().trimmed();
+    EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+    EXPECT_TRUE(line.contains(silent.base())) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("応答がありません"))) << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("ERR_TIMED_OUT"))) << line.toStdString();
+    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(completed.count(), 0);
+    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
+    EXPECT_TRUE(showsPage());
+    EXPECT_NE(underPointer()->cursor().shape(), Qt::BusyCursor);
+    EXPECT_TRUE(desktop.advice.isEmpty());
+}
+
+TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const QString dead = QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(probe.serverPort());
+    probe.close();
+    struct Case {
+        const char* name;
+        QString url;
+        QString reason;
+        QString code;
+    };
+    const Case cases[] = {
+        {"connection refused", dead, QStringLiteral("接続を拒否されました"), QStringLiteral("ERR_CONNECTION_REFUSED")},
+        {"host not found", QStringLiteral("http://no-such-host.invalid/submit.aspx"), QStringLiteral("ホストが見つかりません"),
+         QStringLiteral("ERR_NAME_NOT_RESOLVED")},
+        {"error status without a page", site->base() + QStringLiteral("/fault/empty-error.aspx"),
+         QStringLiteral("サーバーがエラーを返しました"), QStringLiteral("HTTP 500")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        form->CppWebBrowser1->Navigate2(c.url);
+        // The line of this address, not the one before.
+        ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0&&"
+                                               "document.body.innerText.indexOf('%1')>=0")
+                                    .arg(QUrl(c.url).toDisplayString()),
+                                20000))
+            << bodyText().toStdString();
+        const QString line = bodyText().trimmed();
+        EXPECT_TRUE(line.contains(c.reason + QStringLiteral("、"))) << line.toStdString();
+        EXPECT_TRUE(line.contains(c.code)) << line.toStdString();
+        EXPECT_LT(line.indexOf(c.reason), line.indexOf(c.code)) << line.toStdString();
+    }
+}
+
+TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
+{
+    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    form->combo_OperationMode->setCurrentIndex(5);
+    openPrefilledReportPage();
+    // The moment the cover goes, the page is asked what it holds; the question runs behind
+    // every script the pane sent before, so it sees what the operator is first shown.
+    QWidget* cover = form->CppWebBrowser1->findChild<QWidget*>(QStringLiteral("cover"));
+    ASSERT_NE(cover, nullptr);
+    QStringList shown;
+    HideWatch watch(cover, [&] {
+        page()->runJavaScript(QStringLiteral("(function(){var c=document.querySelector('[name=txt_CallSignTo]'),"
+                                             "s=document.querySelector('[name=ddl_OperationMode]');"
+                                             "return (c?c.value:'')+'|'+(s?s.style.backgroundColor:'');})()"),
+                              [&](const QVariant& v) { shown << v.toString(); });
+    });
+    js(QStringLiteral("%1.value='';%1.removeAttribute('value')").arg(QLatin1String(kCallField)));
+    form->Button1->click();
+    ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "never shown";
+    EXPECT_EQ(shown.first(), QStringLiteral("JA1ABC|yellow"));
+    EXPECT_TRUE(showsPage());
+    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget())) << "the page has the keyboard";
+}
