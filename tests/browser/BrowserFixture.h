@@ -5,6 +5,7 @@
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/FormFixture.h"
 
+#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -27,10 +28,20 @@ protected:
         form->setSiteBase(site->base());
     }
 
-    // Waits, processing events, until `done` holds or the time is up.
+    // Waits, processing events, until `done` holds or the time is up. Events are processed in
+    // whole 50 ms slices, not stopped the moment `done` holds: a page's window.open is adopted
+    // by the engine in the turns that follow the script's answer, and a new window whose
+    // adoption is cut short by QTest::qWaitFor's early return never loads its page.
     static bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
-        return QTest::qWaitFor(done, ms);
+        QElapsedTimer timer;
+        timer.start();
+        while (!done()) {
+            if (timer.elapsed() > ms)
+                return false;
+            QTest::qWait(50);
+        }
+        return true;
     }
 
     QWebEnginePage* page() const
