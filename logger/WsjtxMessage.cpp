@@ -54,11 +54,11 @@ public:
     {
         std::uint64_t julian = 0;
         std::uint32_t ms = 0;
-        std::uint8_t spec = 0;
-        if (!u64(julian) || !u32(ms) || !u8(spec))
+        std::uint8_t zoneKind = 0;
+        if (!u64(julian) || !u32(ms) || !u8(zoneKind))
             return false;
         std::int64_t offsetSeconds = 0;
-        switch (spec) {
+        switch (zoneKind) {
         case 0: // local time of the sender, whose zone is unknown here
         case 1:
             break;
@@ -75,7 +75,7 @@ public:
         out.reset();
         const auto day = static_cast<std::int64_t>(julian);
         // A null date is the lowest qint64; a null time 0xffffffff.
-        if (spec == 0 || ms >= msPerDay || day < -1000000000 || day > 1000000000)
+        if (zoneKind == 0 || ms >= msPerDay || day < -1000000000 || day > 1000000000)
             return true;
         std::int64_t days = day - julianDayOfEpoch;
         std::int64_t msOfDay = static_cast<std::int64_t>(ms) - offsetSeconds * 1000;

@@ -7,7 +7,7 @@
 // Off, DX call, DX grid, Tx frequency (quint64 Hz), Mode, Report sent, Report received, Tx
 // power, Comments, Name, Date & Time On, and fields added by later versions. Texts are UTF-8
 // byte arrays (quint32 length, 0xffffffff for a null one); a date-time is a qint64 Julian day,
-// a quint32 millisecond of the day and a qint8 time spec (1 UTC, 2 an offset, whose qint32
+// a quint32 millisecond of the day and a qint8 time-zone kind (1 UTC, 2 an offset, whose qint32
 // seconds follow).
 
 #include "logger/OtherContacts.h"

@@ -22,14 +22,14 @@ public:
         bytes_ += *v;
         return mark();
     }
-    // A QDateTime: Julian day, millisecond of the day, time spec, the offset for spec 2.
-    WsjtxDatagram& dateTime(std::int64_t julianDay, std::uint32_t ms, std::uint8_t spec = 1,
+    // A QDateTime: Julian day, millisecond of the day, time-zone kind, the offset for kind 2.
+    WsjtxDatagram& dateTime(std::int64_t julianDay, std::uint32_t ms, std::uint8_t zoneKind = 1,
                             std::int32_t offsetSeconds = 0)
     {
         put(std::uint64_t(julianDay), 8);
         put(ms, 4);
-        put(spec, 1);
-        if (spec == 2)
+        put(zoneKind, 1);
+        if (zoneKind == 2)
             put(std::uint32_t(offsetSeconds), 4);
         return mark();
     }

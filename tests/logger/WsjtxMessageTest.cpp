@@ -160,7 +160,7 @@ TEST(WsjtxMessage, UnfitDatagramsAreDroppedWhole)
         {"text over the limit", longName.write().bytes()},
         {"later text over the limit", laterLong.bytes()},
         {"named time zone", WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 3).text("Asia/Tokyo").bytes()},
-        {"unknown time spec", WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 7).bytes()},
+        {"unknown time-zone kind", WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 7).bytes()},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(contactFromWsjtxDatagram(c.bytes).has_value()) << c.name;
