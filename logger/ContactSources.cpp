@@ -153,6 +153,14 @@ std::vector<ReferenceRow> ContactSources::rows() const
     return otherContactRows(udpContacts(), adif);
 }
 
+QTreeWidgetItem* referenceItem(const ReferenceRow& row)
+{
+    QStringList columns{qStringOfAnsi(row.caption)};
+    for (const std::string& field : row.fields)
+        columns << qStringOfAnsi(field);
+    return new QTreeWidgetItem(columns);
+}
+
 void ContactSources::showIn(QTreeWidget* list) const
 {
     for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
@@ -161,10 +169,7 @@ void ContactSources::showIn(QTreeWidget* list) const
     if (!active())
         return;
     for (const ReferenceRow& row : rows()) {
-        QStringList columns{qStringOfAnsi(row.caption)};
-        for (const std::string& field : row.fields)
-            columns << qStringOfAnsi(field);
-        auto* item = new QTreeWidgetItem(columns);
+        QTreeWidgetItem* item = referenceItem(row);
         item->setData(0, otherRowRole, true);
         list->addTopLevelItem(item);
     }

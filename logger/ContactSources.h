@@ -15,9 +15,13 @@
 #include <vector>
 
 class QTreeWidget;
+class QTreeWidgetItem;
 class QUdpSocket;
 
 namespace logger {
+
+// A row of the reference list: its caption, then its 14 fields, as the list shows them.
+QTreeWidgetItem* referenceItem(const ReferenceRow& row);
 
 // A UDP address "host:port" of the settings: an IPv4 or IPv6 address (IPv6 in brackets) or
 // "localhost", and a port from 1 to 65535. Nothing for anything else (no name is looked up).

@@ -81,12 +81,8 @@ void showLoggerRows(TForm2& form, const logger::ExchangeResult& result)
         return;
     QTreeWidget* list = form.ListView1;
     list->clear();
-    for (const logger::ReferenceRow& row : result.rows) {
-        QStringList columns{qStringOfAnsi(row.caption)};
-        for (const std::string& field : row.fields)
-            columns << qStringOfAnsi(field);
-        list->addTopLevelItem(new QTreeWidgetItem(columns));
-    }
+    for (const logger::ReferenceRow& row : result.rows)
+        list->addTopLevelItem(logger::referenceItem(row));
     if (list->topLevelItemCount() > 0)
         list->setCurrentItem(list->topLevelItem(0));
 }
