@@ -22,11 +22,12 @@ void renderSmallMinchoCrisp()
 {
     QByteArray rules = "<?xml version=\"1.0\"?><fontconfig>";
     for (const QString& family : kMincho) {
-        rules += "<match target=\"font\"><test name=\"family\"><string>" + family.toUtf8() +
-                 "</string></test><test name=\"pixelsize\" compare=\"less_eq\"><double>13</double>"
-                 "</test><edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>"
-                 "<edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>"
-                 "<edit name=\"hintstyle\" mode=\"assign\"><const>hintfull</const></edit></match>";
+        rules +=
+            "<match target=\"font\"><test name=\"family\"><string>" + family.toUtf8()
+            + "</string></test><test name=\"pixelsize\" compare=\"less_eq\"><double>13</double>"
+              "</test><edit name=\"antialias\" mode=\"assign\"><bool>false</bool></edit>"
+              "<edit name=\"hinting\" mode=\"assign\"><bool>true</bool></edit>"
+              "<edit name=\"hintstyle\" mode=\"assign\"><const>hintfull</const></edit></match>";
     }
     rules += "</fontconfig>";
     if (FcConfig* config = FcConfigGetCurrent())

@@ -18,8 +18,7 @@ std::vector<std::string> decodeHistory(std::string_view value)
 {
     // A backslash can be the trail byte of a double-byte character ("ソ" is 0x83 0x5C), so the
     // replacements go through the character-aware text operations.
-    const std::string lines =
-        text::replaceAll(text::replaceAll(value, "\\r", "\r"), "\\n", "\n");
+    const std::string lines = text::replaceAll(text::replaceAll(value, "\\r", "\r"), "\\n", "\n");
     std::vector<std::string> entries;
     std::size_t start = 0;
     std::size_t i = 0;

@@ -62,13 +62,9 @@ QString InstanceGuard::socketPath() const { return QFile::decodeName(lock_.socke
 bool InstanceGuard::acquire()
 {
     switch (lock_.take()) {
-    case app::InstanceLock::Result::heldByAnother:
-        askOwnerToRaise();
-        return false;
-    case app::InstanceLock::Result::unavailable:
-        return true;
-    case app::InstanceLock::Result::taken:
-        break;
+    case app::InstanceLock::Result::heldByAnother: askOwnerToRaise(); return false;
+    case app::InstanceLock::Result::unavailable: return true;
+    case app::InstanceLock::Result::taken: break;
     }
     // We own the guard: a socket left by a killed instance is stale.
     QLocalServer::removeServer(socketPath());

@@ -23,8 +23,8 @@ std::string privateRuntimeFolder()
     if (::mkdir(fallback.c_str(), 0700) != 0 && errno != EEXIST)
         return {};
     // Refuse a folder that someone else made or that others can write (or a symlink).
-    if (::lstat(fallback.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0)
+    if (::lstat(fallback.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()
+        || (st.st_mode & 077) != 0)
         return {};
     return fallback;
 }

@@ -189,8 +189,7 @@ bool ensurePrivateFolder(const fs::path& folder)
             return false;
     }
     struct stat info {};
-    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode)
-        && info.st_uid == geteuid();
+    return ::lstat(folder.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid();
 }
 
 enum class FileKey { Read, Missing, Damaged };
@@ -227,8 +226,7 @@ FileKey readFileKey(const fs::path& file, Key& key)
 bool ownRegularFile(const fs::path& file)
 {
     struct stat info {};
-    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode)
-        && info.st_uid == geteuid();
+    return ::lstat(file.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == geteuid();
 }
 
 // Makes a new key file in one atomic step: the key is written to a private temporary file
@@ -239,11 +237,11 @@ bool createFileKey(const fs::path& folder, Key& key)
     const fs::path file = folder / keyFileName;
     randombytes_buf(key.bytes.data(), key.bytes.size());
     std::string temp = (folder / ".password.key.XXXXXX").string();
-    const int fd = ::mkostemp(temp.data(), O_CLOEXEC);   // mode 0600
+    const int fd = ::mkostemp(temp.data(), O_CLOEXEC); // mode 0600
     if (fd < 0)
         return false;
     bool ok = ::write(fd, key.bytes.data(), keyBytes) == static_cast<ssize_t>(keyBytes)
-        && ::fsync(fd) == 0;
+              && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok && ::link(temp.c_str(), file.c_str()) != 0) {
         ok = false;
@@ -323,7 +321,7 @@ std::string openPassword(std::string_view stored)
     auto openWith = [&](const Key& key) {
         return crypto_secretbox_open_easy(plain.data(), box.data() + crypto_secretbox_NONCEBYTES,
                                           cipherSize, box.data(), key.bytes.data())
-            == 0;
+               == 0;
     };
     std::string result;
     Key key;

@@ -12,10 +12,7 @@ namespace app {
 namespace {
 
 // Wine's PROFILE_isspace: the C white space plus ^Z, which DOS editors left at the end.
-bool isProfileSpace(unsigned char c)
-{
-    return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x1A;
-}
+bool isProfileSpace(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D) || c == 0x1A; }
 
 // None of these bytes can be a trail byte of code page 932 (trail bytes start at 0x40), so
 // trimming byte-wise never splits a character.
@@ -29,7 +26,6 @@ std::string_view trimSpace(std::string_view s)
         --e;
     return s.substr(b, e - b);
 }
-
 
 // Walks whole characters so that a trail byte that looks like a letter is never folded.
 bool sameName(std::string_view a, std::string_view b)
@@ -190,9 +186,7 @@ ProfileDocument::ProfileDocument(std::string content)
         encoding_ = Encoding::Utf16Le;
     else if (head.substr(0, 2) == "\xFE\xFF")
         encoding_ = Encoding::Utf16Be;
-    bom_ = content.substr(0, encoding_ == Encoding::Utf8   ? 3
-                             : encoding_ == Encoding::Ansi ? 0
-                                                           : 2);
+    bom_ = content.substr(0, encoding_ == Encoding::Utf8 ? 3 : encoding_ == Encoding::Ansi ? 0 : 2);
     source_ = std::move(content);
     source_.erase(0, bom_.size());
     const bool wide = isWide(encoding_);
@@ -214,8 +208,10 @@ ProfileDocument::ProfileDocument(std::string content)
         return encoding_ == Encoding::Utf16Be ? (a << 8) | b : (b << 8) | a;
     };
     // Room for every line at once: a large file is not copied again and again as it grows.
-    lines_.reserve(1 + static_cast<std::size_t>(std::count_if(
-                           source_.begin(), source_.end(), [](char c) { return c == '\n' || c == '\r'; })));
+    lines_.reserve(
+        1 + static_cast<std::size_t>(std::count_if(source_.begin(), source_.end(), [](char c) {
+            return c == '\n' || c == '\r';
+        })));
     std::size_t start = 0;
     std::size_t i = 0;
     while (i < source_.size()) {
@@ -286,7 +282,8 @@ void ProfileDocument::describe(Line& line)
     const std::string_view view = viewOf(line);
     const Entry entry = classify(view);
     line.kind = entry.isSection ? Kind::Section : entry.isKey ? Kind::Key : Kind::Blank;
-    line.nameBegin = entry.name.empty() ? 0 : static_cast<std::size_t>(entry.name.data() - view.data());
+    line.nameBegin =
+        entry.name.empty() ? 0 : static_cast<std::size_t>(entry.name.data() - view.data());
     line.nameSize = entry.name.size();
 }
 
@@ -305,8 +302,7 @@ void ProfileDocument::setRaw(Line& line, std::string raw)
 
 // The first section named `section` (the lines before any section form the one named ""),
 // and in it the first key named `key`.
-ProfileDocument::Place ProfileDocument::locate(std::string_view section,
-                                               std::string_view key) const
+ProfileDocument::Place ProfileDocument::locate(std::string_view section, std::string_view key) const
 {
     Place place;
     bool inTarget = sameName(section, "");

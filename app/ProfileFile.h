@@ -81,12 +81,12 @@ private:
     // A line refers to its bytes instead of holding them, so a large file costs little more
     // than its own size: an unchanged line lies in source_, a written one in owned_.
     struct Line {
-        std::size_t begin = 0;      // of the raw text (file encoding, no break)
+        std::size_t begin = 0; // of the raw text (file encoding, no break)
         std::size_t size = 0;
-        std::size_t owned = kNone;  // index in owned_, or kNone for source_
-        std::size_t view = kNone;   // index in views_ of its code page 932 text, or kNone
-                                    // when the raw text is that text
-        std::size_t nameBegin = 0;  // the trimmed name of a section or key, in the view
+        std::size_t owned = kNone; // index in owned_, or kNone for source_
+        std::size_t view = kNone;  // index in views_ of its code page 932 text, or kNone
+                                   // when the raw text is that text
+        std::size_t nameBegin = 0; // the trimmed name of a section or key, in the view
         std::size_t nameSize = 0;
         Break brk = Break::None;
         Kind kind = Kind::Blank;
@@ -111,7 +111,7 @@ private:
     std::string source_;
     std::vector<std::string> owned_;
     std::vector<std::string> views_;
-    std::string breaks_[4];   // the bytes of each Break in the file's encoding
+    std::string breaks_[4]; // the bytes of each Break in the file's encoding
     std::vector<Line> lines_;
 };
 

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
-#include <chrono>
 #include <random>
 #include <utility>
 
@@ -53,8 +53,9 @@ fs::path temporaryBeside(const fs::path& target)
     static const char* const hex = "0123456789abcdef";
     // The clock keeps names apart where the random device repeats itself (old runtimes, a
     // forked process).
-    std::uint64_t bits = generator() ^ static_cast<std::uint64_t>(
-                                           std::chrono::steady_clock::now().time_since_epoch().count());
+    std::uint64_t bits =
+        generator()
+        ^ static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     std::string suffix = ".tmp-";
     for (int k = 0; k < 12; ++k, bits >>= 4)
         suffix.push_back(hex[bits & 0xF]);
@@ -70,10 +71,11 @@ void removeStaleTemporaries(const fs::path& target)
 {
     const std::string prefix = "." + target.filename().string() + ".tmp-";
     std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
+    for (const auto& entry : fs::directory_iterator(
+             target.parent_path().empty() ? fs::path(".") : target.parent_path(), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() == prefix.size() + 12 && name.compare(0, prefix.size(), prefix) == 0 &&
-            name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos)
+        if (name.size() == prefix.size() + 12 && name.compare(0, prefix.size(), prefix) == 0
+            && name.find_first_not_of("0123456789abcdef", prefix.size()) == std::string::npos)
             fs::remove(entry.path(), ec);
     }
 }
@@ -90,8 +92,7 @@ bool persist(const fs::path& target, const std::string& content)
     int fd = -1;
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
         temp = temporaryBeside(target);
-        fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                    _S_IREAD | _S_IWRITE);
+        fd = _wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd < 0 && errno != EEXIST)
             return false;
     }
@@ -109,8 +110,9 @@ bool persist(const fs::path& target, const std::string& content)
     }
     ok = ok && _commit(fd) == 0;
     ok = (_close(fd) == 0) && ok;
-    ok = ok && MoveFileExW(temp.c_str(), target.c_str(),
-                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    ok = ok
+         && MoveFileExW(temp.c_str(), target.c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok)
         _wunlink(temp.c_str());
     return ok;
@@ -185,8 +187,7 @@ std::string ProfileFile::readString(std::string_view section, std::string_view k
     return load().readString(section, key, defaultValue);
 }
 
-long ProfileFile::readInt(std::string_view section, std::string_view key,
-                          long defaultValue) const
+long ProfileFile::readInt(std::string_view section, std::string_view key, long defaultValue) const
 {
     return load().readInt(section, key, defaultValue);
 }

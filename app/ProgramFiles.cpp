@@ -35,8 +35,8 @@ SettingsPlace programSettingsPlace()
 {
     const std::filesystem::path program(QCoreApplication::applicationFilePath().toStdString());
     const std::string home = homeFolder();
-    return chooseSettingsPlace(program, userSettingsPath(std::getenv("XDG_CONFIG_HOME"), home.c_str()),
-                               packagedProgram);
+    return chooseSettingsPlace(
+        program, userSettingsPath(std::getenv("XDG_CONFIG_HOME"), home.c_str()), packagedProgram);
 }
 
 std::filesystem::path programBrowserProfileFolder()
@@ -60,17 +60,18 @@ QString prepareSettingsFolder(const SettingsPlace& place)
         return {};
     const QString folder = QString::fromStdString(place.file.parent_path().string());
     switch (makePrivateFolder(place.file.parent_path())) {
-    case FolderCheck::Private:
-        return {};
+    case FolderCheck::Private: return {};
     case FolderCheck::OtherOwner:
-        return QStringLiteral("設定フォルダー %1 (またはその親フォルダー) の所有者が別のユーザーなので、設定を保存しませんでした。")
+        return QStringLiteral("設定フォルダー %1 (またはその親フォルダー) "
+                              "の所有者が別のユーザーなので、設定を保存しませんでした。")
             .arg(folder);
     case FolderCheck::OpenToOthers:
-        return QStringLiteral("設定フォルダー %1 は他のユーザーも書き込めるので、設定を保存しませんでした。").arg(folder);
+        return QStringLiteral(
+                   "設定フォルダー %1 は他のユーザーも書き込めるので、設定を保存しませんでした。")
+            .arg(folder);
     case FolderCheck::Missing:
     case FolderCheck::NotAFolder:
-    case FolderCheck::CannotMake:
-        break;
+    case FolderCheck::CannotMake: break;
     }
     return QStringLiteral("%1 に書き込めません").arg(QString::fromStdString(place.file.string()));
 }

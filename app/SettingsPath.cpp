@@ -137,7 +137,8 @@ FolderCheck checkPrivateFolder(const fs::path& folder)
         return FolderCheck::Missing;
     if (ec)
         return FolderCheck::CannotMake;
-    return status.type() == fs::file_type::directory ? FolderCheck::Private : FolderCheck::NotAFolder;
+    return status.type() == fs::file_type::directory ? FolderCheck::Private
+                                                     : FolderCheck::NotAFolder;
 #else
     struct stat info {};
     if (::lstat(folder.c_str(), &info) != 0)

@@ -30,8 +30,7 @@ constexpr QSize kDesignClientSize(817, 749);
 constexpr QSize kMinimumClientSize(817, 200);
 
 // A fixed list's items as the widget takes them.
-template <std::size_t N>
-QStringList listItems(const std::array<std::u16string_view, N>& items)
+template <std::size_t N> QStringList listItems(const std::array<std::u16string_view, N>& items)
 {
     QStringList list;
     for (const std::u16string_view item : items)
@@ -45,10 +44,7 @@ const QStringList kModeItems = listItems(entry::modeItems);
 // Masks the password with "*", whatever the desktop style would use.
 class PasswordCharacterStyle : public QProxyStyle {
 public:
-    explicit PasswordCharacterStyle(QObject* owner)
-    {
-        setParent(owner);
-    }
+    explicit PasswordCharacterStyle(QObject* owner) { setParent(owner); }
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* returnData) const override
     {
@@ -115,8 +111,8 @@ void TForm1::buildPanel()
     QPalette panelPalette = Panel1->palette();
     panelPalette.setColor(QPalette::Window, QColor(0xE3, 0xE3, 0xE3)); // light 3-D face
     Panel1->setPalette(panelPalette);
-    Panel1->setToolTip(QStringLiteral(
-        "順番に入力を行い「Ｅｎｔｅｒキー」で次の入力項目へ進めてください。"));
+    Panel1->setToolTip(
+        QStringLiteral("順番に入力を行い「Ｅｎｔｅｒキー」で次の入力項目へ進めてください。"));
 
     auto label = [this](const char* name, const QString& caption, QRect geometry) {
         auto* l = new QLabel(caption, Panel1);
@@ -189,18 +185,20 @@ void TForm1::buildPanel()
             b->setToolTip(hint);
         return b;
     };
-    Button1 = button("Button1", QStringLiteral("Sorrel"), {449, 51, 124, 20},
-                     QStringLiteral("各入力項目を反映したSorrelのWeb画面を表示します。 （ "
-                                    "レポーターのＣＡＬＬとＱＴＨはクッキーに自動保存されています ）"));
+    Button1 =
+        button("Button1", QStringLiteral("Sorrel"), {449, 51, 124, 20},
+               QStringLiteral("各入力項目を反映したSorrelのWeb画面を表示します。 （ "
+                              "レポーターのＣＡＬＬとＱＴＨはクッキーに自動保存されています ）"));
     Button1->setFont(designFont("ＭＳ Ｐゴシック"));
     Button5 = button("Button5", QStringLiteral("Stop"), {574, 51, 36, 20},
                      QStringLiteral("Webブラウザのアクセスを中断"));
     Button2 = button("Button2", QStringLiteral("検索確認"), {611, 51, 63, 20},
                      QStringLiteral("運用局コールサインでSorrelデータベース検索"));
-    Button3 = button("Button3", QStringLiteral("クリア"), {679, 51, 56, 20},
-                     QStringLiteral("パスワードを除くすべてをクリアします。 （ "
-                                    "ＣＴＲＬ＋ＳＨＩＦＴキーを押しながら選択するとドロップダウンリス"
-                                    "トの記録内容が消去されます ）"));
+    Button3 =
+        button("Button3", QStringLiteral("クリア"), {679, 51, 56, 20},
+               QStringLiteral("パスワードを除くすべてをクリアします。 （ "
+                              "ＣＴＲＬ＋ＳＨＩＦＴキーを押しながら選択するとドロップダウンリス"
+                              "トの記録内容が消去されます ）"));
     Button6 = button("Button6", QStringLiteral("前へ戻る"), {739, 51, 72, 20},
                      QStringLiteral("Webブラウザの前へ戻るボタン"));
     Button4 = button("Button4", QStringLiteral("Hamlog参照"), {739, 27, 72, 21}, QString());
@@ -214,10 +212,12 @@ void TForm1::buildPanel()
     Memo1->hide();
 
     // Tab order: the fields in focus order, the buttons, the radio buttons, then Hamlog.
-    QWidget* order[] = {combo_CALL, combo_Freq, combo_OperationMode, combo_MODE,
-                        combo_QTH,  combo_Comments, edt_Password, Button1,
-                        Button5,    Button2,    Button3,      Button6,
-                        radio_Rmk1, radio_Rmk2, radio_RmkNone, Button4};
+    QWidget* order[] = {combo_CALL,   combo_Freq, combo_OperationMode,
+                        combo_MODE,   combo_QTH,  combo_Comments,
+                        edt_Password, Button1,    Button5,
+                        Button2,      Button3,    Button6,
+                        radio_Rmk1,   radio_Rmk2, radio_RmkNone,
+                        Button4};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         setTabOrder(order[i], order[i + 1]);
 
@@ -232,7 +232,7 @@ void TForm1::buildPanel()
 
 std::vector<QWidget*> TForm1::entryFields() const
 {
-    return {combo_CALL, combo_Freq, combo_OperationMode, combo_MODE,
+    return {combo_CALL, combo_Freq,     combo_OperationMode, combo_MODE,
             combo_QTH,  combo_Comments, edt_Password};
 }
 
@@ -264,8 +264,7 @@ bool TForm1::event(QEvent* event)
             }
         }
         break;
-    default:
-        break;
+    default: break;
     }
     return handled;
 }
@@ -289,8 +288,8 @@ entry::FieldColour TForm1::fieldColour(const QWidget* field) const
 void TForm1::setFieldColour(QWidget* field, entry::FieldColour colour)
 {
     field->setProperty("fieldColour", int(colour));
-    const QColor shown = colour == entry::FieldColour::Confirmed ? QColor(0, 255, 0)
-                                                                 : QColor(255, 255, 0);
+    const QColor shown =
+        colour == entry::FieldColour::Confirmed ? QColor(0, 255, 0) : QColor(255, 255, 0);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, shown);
     palette.setColor(QPalette::Button, shown);

@@ -28,7 +28,7 @@ class ContactSources;
 class LoggerLink;
 class LoggerTransport;
 class SystemTransport;
-}
+} // namespace logger
 namespace site {
 struct EntrySnapshot;
 }

@@ -1,8 +1,8 @@
 // Loading and saving the settings file: every key in its order, read from one reading of the
 // file and written in one replacement of it; a file that cannot be written is named in the
 // standard error box and keeps its old values.
-#include "app/Desktop.h"
 #include "app/AnsiQString.h"
+#include "app/Desktop.h"
 #include "app/HistoryValue.h"
 #include "app/MarlwickApplication.h"
 #include "app/PasswordVault.h"
@@ -88,10 +88,7 @@ std::vector<app::ScreenArea> screenAreas()
     return areas;
 }
 
-std::string sealed(const QString& password)
-{
-    return app::sealPassword(ansiOf(password));
-}
+std::string sealed(const QString& password) { return app::sealPassword(ansiOf(password)); }
 
 } // namespace
 
@@ -117,8 +114,9 @@ void TForm1::loadSettings()
             storedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, {width(), height()});
         appliedPlace_ = fitted.place;
         storedPlaceKept_ = fitted.storedUsable;
-        designSize = fitted.designSize || (ini.readString(kWindow, "Height", "").empty() &&
-                                           ini.readString(kWindow, "Width", "").empty());
+        designSize = fitted.designSize
+                     || (ini.readString(kWindow, "Height", "").empty()
+                         && ini.readString(kWindow, "Width", "").empty());
     }
     // A design size that the screen cannot hold is shrunk now, and again once the window
     // system has put its frame around the window.
@@ -135,7 +133,8 @@ void TForm1::loadSettings()
 
     combo_CALL->setEditText(qStringOfAnsi(ini.readString(kMain, "Call", "")));
     combo_Freq->setEditText(qStringOfAnsi(ini.readString(kMain, "Freq", "")));
-    selectIndex(combo_OperationMode, ini.readInt(kMain, "Style", combo_OperationMode->currentIndex()));
+    selectIndex(combo_OperationMode,
+                ini.readInt(kMain, "Style", combo_OperationMode->currentIndex()));
     selectIndex(combo_MODE, ini.readInt(kMain, "Mode", combo_MODE->currentIndex()));
     combo_QTH->setEditText(qStringOfAnsi(ini.readString(kMain, "Qth", "")));
     combo_Comments->setEditText(qStringOfAnsi(ini.readString(kMain, "Comments", "")));
@@ -152,10 +151,12 @@ void TForm1::loadSettings()
     state_.oldVersionList = ini.readString(kHamlog, "Old_Version", state_.oldVersionList);
 
     const std::string permission = text::trim(ini.readString(kLink, kNewWindow, "Y"));
-    state_.newWindowPermission = permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
+    state_.newWindowPermission =
+        permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
 
     // The site address is read only: a hand-written value survives every save.
-    setSiteBase(QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
+    setSiteBase(
+        QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
     // Likewise the logger's Wine prefix (WINEPREFIX in the environment wins over it).
     setWinePrefix(qStringOfAnsi(ini.readString(kLink, "WinePrefix", "")));
     // And the contacts of the programs beside Hamlog: a UDP address of the digital-mode
@@ -166,8 +167,8 @@ void TForm1::loadSettings()
 
 void TForm1::fitDesignSizeToScreen(app::FrameMargins frame)
 {
-    const app::WindowPlace fitted = app::fitDesignSize(
-        appliedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, frame);
+    const app::WindowPlace fitted =
+        app::fitDesignSize(appliedPlace_, screenAreas(), {minimumWidth(), minimumHeight()}, frame);
     if (fitted == appliedPlace_)
         return;
     // What is shown now is what the close stores.

@@ -23,16 +23,16 @@ long fitExtent(long stored, long minimum, long design)
 bool inView(const WindowPlace& w, const ScreenArea& s)
 {
     const long strip = std::min(w.height, kStripHeight);
-    const long overlap = std::min(w.left + w.width, long(s.left) + s.width) -
-                         std::max(w.left, long(s.left));
-    return w.top >= s.top && w.top + strip <= long(s.top) + s.height &&
-           overlap >= std::min(w.width, kStripWidth);
+    const long overlap =
+        std::min(w.left + w.width, long(s.left) + s.width) - std::max(w.left, long(s.left));
+    return w.top >= s.top && w.top + strip <= long(s.top) + s.height
+           && overlap >= std::min(w.width, kStripWidth);
 }
 
 // Squared distance from the window's top-left corner to the screen area.
 long long distanceTo(const WindowPlace& w, const ScreenArea& s)
 {
-    const long long dx = w.left < s.left                  ? s.left - w.left
+    const long long dx = w.left < s.left                   ? s.left - w.left
                          : w.left > long(s.left) + s.width ? w.left - (long(s.left) + s.width)
                                                            : 0;
     const long long dy = w.top < s.top                    ? s.top - w.top
@@ -72,20 +72,21 @@ FittedPlace fitWindowPlace(const WindowPlace& stored, const std::vector<ScreenAr
                            WindowSize minimum, WindowSize design)
 {
     FittedPlace fitted;
-    fitted.storedUsable = stored.width >= minimum.width && stored.width <= kLimit &&
-                          stored.height >= minimum.height && stored.height <= kLimit &&
-                          std::abs(stored.left) <= kLimit && std::abs(stored.top) <= kLimit;
+    fitted.storedUsable = stored.width >= minimum.width && stored.width <= kLimit
+                          && stored.height >= minimum.height && stored.height <= kLimit
+                          && std::abs(stored.left) <= kLimit && std::abs(stored.top) <= kLimit;
 
     WindowPlace& w = fitted.place;
     w.width = fitExtent(stored.width, minimum.width, design.width);
     w.height = fitExtent(stored.height, minimum.height, design.height);
-    fitted.designSize = stored.width <= 0 || stored.width > kLimit || stored.height <= 0 ||
-                        stored.height > kLimit;
+    fitted.designSize =
+        stored.width <= 0 || stored.width > kLimit || stored.height <= 0 || stored.height > kLimit;
     w.left = std::clamp(stored.left, -kLimit, kLimit);
     w.top = std::clamp(stored.top, -kLimit, kLimit);
     if (screens.empty())
         return fitted;
-    if (std::any_of(screens.begin(), screens.end(), [&](const ScreenArea& s) { return inView(w, s); }))
+    if (std::any_of(screens.begin(), screens.end(),
+                    [&](const ScreenArea& s) { return inView(w, s); }))
         return fitted;
 
     const ScreenArea& nearest = nearestScreen(w, screens);
@@ -101,8 +102,10 @@ WindowPlace fitDesignSize(const WindowPlace& place, const std::vector<ScreenArea
     if (screens.empty())
         return w;
     const ScreenArea& s = nearestScreen(w, screens);
-    w.width = shrunkExtent(w.left, w.width, minimum.width, frame.left, frame.right, s.left, s.width);
-    w.height = shrunkExtent(w.top, w.height, minimum.height, frame.top, frame.bottom, s.top, s.height);
+    w.width =
+        shrunkExtent(w.left, w.width, minimum.width, frame.left, frame.right, s.left, s.width);
+    w.height =
+        shrunkExtent(w.top, w.height, minimum.height, frame.top, frame.bottom, s.top, s.height);
     return w;
 }
 

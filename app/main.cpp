@@ -61,10 +61,12 @@ static bool refusedAsRoot()
 {
     if (::geteuid() != 0 || MarlwickApplication::browserSandboxOff())
         return false;
-    const QString message = QStringLiteral(
-        "Marlwick は root では起動できません。root のままブラウザーのサンドボックスなしで Web ページを開くのは危険なため、"
-        "通常のユーザーで起動してください（どうしても root で動かすときは、環境変数 QTWEBENGINE_DISABLE_SANDBOX=1 を"
-        "付けて起動します）。設定は何も変更していません。");
+    const QString message =
+        QStringLiteral("Marlwick は root では起動できません。root "
+                       "のままブラウザーのサンドボックスなしで Web ページを開くのは危険なため、"
+                       "通常のユーザーで起動してください（どうしても root で動かすときは、環境変数 "
+                       "QTWEBENGINE_DISABLE_SANDBOX=1 を"
+                       "付けて起動します）。設定は何も変更していません。");
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     MarlwickApplication::showError(message);
     return true;

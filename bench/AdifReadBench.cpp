@@ -21,14 +21,16 @@ namespace fs = std::filesystem;
 
 std::string field(std::string_view name, std::string_view value)
 {
-    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value)
+           + " ";
 }
 
 // A log as WSJT-X writes it, or with Japanese names and remarks in code page 932.
 fs::path writeLog(bool japanese)
 {
-    const fs::path path = fs::temp_directory_path() /
-                          ("marlwick-bench-" + std::to_string(::getpid()) + (japanese ? "-cp932.adi" : ".adi"));
+    const fs::path path =
+        fs::temp_directory_path()
+        / ("marlwick-bench-" + std::to_string(::getpid()) + (japanese ? "-cp932.adi" : ".adi"));
     std::ofstream out(path, std::ios::binary);
     out << "ADIF Export\n<adif_ver:5>3.1.1\n<programid:6>WSJT-X\n<eoh>\n";
     const std::string name = text::toAnsi(u"太郎");
@@ -36,12 +38,13 @@ fs::path writeLog(bool japanese)
     char time[8];
     for (int i = 0; i < 100000; ++i) {
         std::snprintf(time, sizeof time, "%02d%02d%02d", i / 3600 % 24, i / 60 % 60, i % 60);
-        std::string record = field("call", "JA" + std::to_string(i)) + field("gridsquare", "PM95") +
-                             field("mode", "FT8") + field("rst_sent", "-10") + field("rst_rcvd", "+03") +
-                             field("qso_date", "20240501") + field("time_on", time) +
-                             field("qso_date_off", "20240501") + field("time_off", time) +
-                             field("band", "20m") + field("freq", "14.075500") +
-                             field("station_callsign", "JA1XYZ") + field("my_gridsquare", "PM96");
+        std::string record = field("call", "JA" + std::to_string(i)) + field("gridsquare", "PM95")
+                             + field("mode", "FT8") + field("rst_sent", "-10")
+                             + field("rst_rcvd", "+03") + field("qso_date", "20240501")
+                             + field("time_on", time) + field("qso_date_off", "20240501")
+                             + field("time_off", time) + field("band", "20m")
+                             + field("freq", "14.075500") + field("station_callsign", "JA1XYZ")
+                             + field("my_gridsquare", "PM96");
         if (japanese)
             record += field("name", name) + field("comment", remarks);
         out << record << "<eor>\n";

@@ -26,8 +26,8 @@ inline Spread spreadOf(std::vector<double> samples)
     if (samples.empty())
         return {};
     std::size_t middle = samples.size() / 2;
-    double median = samples.size() % 2 ? samples[middle]
-                                       : (samples[middle - 1] + samples[middle]) / 2;
+    double median =
+        samples.size() % 2 ? samples[middle] : (samples[middle - 1] + samples[middle]) / 2;
     return {median, samples.front(), samples.back()};
 }
 

@@ -74,7 +74,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int fields = argc > 1 ? QString::fromLatin1(argv[1]).toInt() : 1000;
 
-    QByteArray html = "<!DOCTYPE html><html><head><meta charset=utf-8></head><body><form><h2>レポートの書き込み</h2>";
+    QByteArray html = "<!DOCTYPE html><html><head><meta "
+                      "charset=utf-8></head><body><form><h2>レポートの書き込み</h2>";
     for (int i = 0; i < fields; ++i)
         html += "<p>comment " + QByteArray::number(i) + " <input type=text name=txt_Comments></p>";
     html += "</form></body></html>";
@@ -84,7 +85,8 @@ int main(int argc, char** argv)
     browser.show();
     int complete = 0;
     QObject::connect(&browser, &CppWebBrowser::documentComplete, &browser, [&] { ++complete; });
-    browser.Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(html.toBase64()));
+    browser.Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
+                      + QString::fromLatin1(html.toBase64()));
     waitFor([&] { return complete > 0; });
 
     QElapsedTimer timer;
@@ -129,7 +131,8 @@ int main(int argc, char** argv)
 
     std::printf("%d comment fields of 32767 '&': %zu edits, written %s, %d fields filled; "
                 "read %lld ms, rewrite %lld ms, read+rewrite+write-back %lld ms; "
-                "peak memory: program %.0f MB, engine processes %.0f MB when written, %.0f MB after the check\n",
+                "peak memory: program %.0f MB, engine processes %.0f MB when written, %.0f MB "
+                "after the check\n",
                 fields, edits, written ? "yes" : "no", filled, static_cast<long long>(readMs),
                 static_cast<long long>(rewriteMs), static_cast<long long>(totalMs),
                 peakMb(QStringLiteral("self")), engineAtWrite, enginePeakMb());

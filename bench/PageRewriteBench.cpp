@@ -33,13 +33,13 @@ std::string reportPage(std::size_t targetSize)
 {
     std::mt19937 rng(932);
     std::string page = "<form id=form1 method=post action=./submit.aspx>"
-                       "<input type=hidden name=__VIEWSTATE value=\"" +
-                       base64Noise(targetSize / 2, rng) +
-                       "\"><input type=hidden name=__EVENTVALIDATION value=\"" +
-                       base64Noise(targetSize / 8, rng) + "\">";
+                       "<input type=hidden name=__VIEWSTATE value=\""
+                       + base64Noise(targetSize / 2, rng)
+                       + "\"><input type=hidden name=__EVENTVALIDATION value=\""
+                       + base64Noise(targetSize / 8, rng) + "\">";
     page += "<h2>" + A(u"レポートの書き込み") + "</h2><table class=entry>";
-    page += "<tr><td>" + A(u"コールサイン") +
-            "</td><td><input name=txt_CallSignTo size=12 maxlength=16></td></tr>";
+    page += "<tr><td>" + A(u"コールサイン")
+            + "</td><td><input name=txt_CallSignTo size=12 maxlength=16></td></tr>";
     page += "<tr><td>" + A(u"周波数") + "</td><td><input name=txt_Freq size=10></td></tr>";
     page += "<tr><td>" + A(u"運用形態") + "</td><td><select name=sel_Style>";
     for (const char16_t* s : {u"選択なし", u"移動 (/P)", u"モービル (/M)", u"固定", u"QRP"})
@@ -49,12 +49,12 @@ std::string reportPage(std::size_t targetSize)
         page += "<option>" + A(s) + "</option>";
     page += "</select></td></tr>";
     page += "<tr><td>QTH</td><td><input name=txt_QTHFrom size=20><input name=txt_QTH size=30>"
-            "</td></tr><tr><td>" +
-            A(u"コメント") + "</td><td><input name=txt_Comments size=60></td></tr>";
-    page += "<tr><td>" + A(u"パスワード") +
-            "</td><td><input type=password value=\"\" name=txt_Password size=8></td></tr>"
-            "</table><input type=submit value=" +
-            A(u"番号検索") + "><input type=submit value=" + A(u"書き込む") + "></form>";
+            "</td></tr><tr><td>"
+            + A(u"コメント") + "</td><td><input name=txt_Comments size=60></td></tr>";
+    page += "<tr><td>" + A(u"パスワード")
+            + "</td><td><input type=password value=\"\" name=txt_Password size=8></td></tr>"
+              "</table><input type=submit value="
+            + A(u"番号検索") + "><input type=submit value=" + A(u"書き込む") + "></form>";
 
     // The recent reports below the form fill the rest.
     const std::string row = A(u"<tr><td>JA1ABC/1</td><td>7001.5</td><td>CW</td>"
@@ -88,8 +88,8 @@ void BM_RewriteReportPage(benchmark::State& state)
         auto r = site::rewritePage(page, e);
         benchmark::DoNotOptimize(r.text().data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
+                            * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_RewriteReportPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
@@ -97,15 +97,22 @@ BENCHMARK(BM_RewriteReportPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 // counting every occurrence.
 std::size_t tenMemmemScans(const std::string& page)
 {
-    static const std::vector<std::string> patterns = {
-        "name=txt_CallSignTo", "name=txt_Freq", A(u">移動 (/P)<"), ">CW<", "txt_QTHFrom",
-        "name=txt_QTH", "txt_***From", "name=txt_Comments", "value=\"\" name=txt_Password",
-        A(u"type=submit value=番号検索")};
+    static const std::vector<std::string> patterns = {"name=txt_CallSignTo",
+                                                      "name=txt_Freq",
+                                                      A(u">移動 (/P)<"),
+                                                      ">CW<",
+                                                      "txt_QTHFrom",
+                                                      "name=txt_QTH",
+                                                      "txt_***From",
+                                                      "name=txt_Comments",
+                                                      "value=\"\" name=txt_Password",
+                                                      A(u"type=submit value=番号検索")};
     std::size_t found = 0;
     for (const std::string& p : patterns) {
         const char* at = page.data();
         const char* end = page.data() + page.size();
-        while (const void* hit = memmem(at, static_cast<std::size_t>(end - at), p.data(), p.size())) {
+        while (const void* hit =
+                   memmem(at, static_cast<std::size_t>(end - at), p.data(), p.size())) {
             ++found;
             at = static_cast<const char*>(hit) + p.size();
         }
@@ -118,27 +125,27 @@ void BM_TenMemmemScans(benchmark::State& state)
     const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
     for (auto _ : state)
         benchmark::DoNotOptimize(tenMemmemScans(page));
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
+                            * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_TenMemmemScans)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_MaskRewrittenPage(benchmark::State& state)
 {
     const std::string page =
-        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry()).text();
+        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry())
+            .text();
     for (auto _ : state) {
         auto masked = site::maskPassword(page);
         benchmark::DoNotOptimize(masked.data());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(page.size()));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
+                            * static_cast<int64_t>(page.size()));
 }
 BENCHMARK(BM_MaskRewrittenPage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 // Median CPU milliseconds of `f` over `runs` calls.
-template <typename F>
-double medianCpuMs(int runs, F f)
+template <typename F> double medianCpuMs(int runs, F f)
 {
     std::vector<double> ms;
     for (int i = 0; i < runs; ++i) {
@@ -165,12 +172,15 @@ int main(int argc, char** argv)
     const site::EntrySnapshot e = reportEntry();
     std::vector<double> rewrite, scans;
     for (int round = 0; round < 15; ++round) {
-        rewrite.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text().data()); }));
+        rewrite.push_back(medianCpuMs(
+            5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text().data()); }));
         scans.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(tenMemmemScans(page)); }));
     }
     std::sort(rewrite.begin(), rewrite.end());
     std::sort(scans.begin(), scans.end());
     const double r = rewrite[rewrite.size() / 2], m = scans[scans.size() / 2];
-    std::printf("rewriting of a 1 MB page: %.2f ms CPU, ten memmem scans: %.2f ms CPU, ratio %.2f\n", r, m, r / m);
+    std::printf(
+        "rewriting of a 1 MB page: %.2f ms CPU, ten memmem scans: %.2f ms CPU, ratio %.2f\n", r, m,
+        r / m);
     return 0;
 }

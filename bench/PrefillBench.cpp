@@ -41,8 +41,7 @@ struct PageTimes {
     long bytes = 0;
 };
 
-template <typename F>
-bool waitFor(F done, int ms)
+template <typename F> bool waitFor(F done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -71,8 +70,11 @@ int main(int argc, char** argv)
     QProcess site;
     site.setProgram(QStringLiteral("python3"));
     QStringList args{QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
-                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"),
-                     QStringLiteral("bench"), QStringLiteral("--timing")};
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--password"),
+                     QStringLiteral("bench"),
+                     QStringLiteral("--timing")};
     if (padKb > 0)
         args << QStringLiteral("--pad-kb") << QString::number(padKb);
     site.setArguments(args);
@@ -116,8 +118,9 @@ int main(int argc, char** argv)
     form.combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
     form.combo_Comments->setEditText(QStringLiteral("599 TNX"));
     form.edt_Password->setText(QStringLiteral("bench"));
-    for (QWidget* f : {static_cast<QWidget*>(form.combo_CALL), static_cast<QWidget*>(form.combo_Freq),
-                       static_cast<QWidget*>(form.combo_MODE)})
+    for (QWidget* f :
+         {static_cast<QWidget*>(form.combo_CALL), static_cast<QWidget*>(form.combo_Freq),
+          static_cast<QWidget*>(form.combo_MODE)})
         form.setFieldColour(f, entry::FieldColour::Confirmed);
 
     std::vector<double> load, filled, turn, signal;
@@ -126,7 +129,8 @@ int main(int argc, char** argv)
             const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
             form.CppWebBrowser1->view()->page()->runJavaScript(
                 QStringLiteral("[performance.timeOrigin+performance.now(),"
-                               "performance.timeOrigin+performance.timing.loadEventEnd-performance.timing.navigationStart]"),
+                               "performance.timeOrigin+performance.timing.loadEventEnd-performance."
+                               "timing.navigationStart]"),
                 QWebEngineScript::ApplicationWorld, [&, at](const QVariant& v) {
                     const QVariantList t = v.toList();
                     if (t.size() != 2)
@@ -146,7 +150,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const PageTimes p = pages[id];
-        std::printf("run %d: %ld bytes, loaded %.1f ms, filled %.1f ms\n", run, p.bytes, p.load, p.filled);
+        std::printf("run %d: %ld bytes, loaded %.1f ms, filled %.1f ms\n", run, p.bytes, p.load,
+                    p.filled);
         std::fflush(stdout);
         if (run > 0) {
             load.push_back(p.load);
@@ -157,9 +162,11 @@ int main(int argc, char** argv)
     }
     const bench::Spread l = bench::spreadOf(load), f = bench::spreadOf(filled);
     if (probe)
-        std::printf("load end to first script turn: %.1f ms (median), of which to the pane's event: %.1f ms\n",
+        std::printf("load end to first script turn: %.1f ms (median), of which to the pane's "
+                    "event: %.1f ms\n",
                     bench::spreadOf(turn).median, bench::spreadOf(signal).median);
-    std::printf("summary bytes=%ld load_ms=%.1f filled_ms=%.1f ratio=%.2f (load %.1f..%.1f, filled %.1f..%.1f)\n",
+    std::printf("summary bytes=%ld load_ms=%.1f filled_ms=%.1f ratio=%.2f (load %.1f..%.1f, filled "
+                "%.1f..%.1f)\n",
                 bytes, l.median, f.median, f.median / l.median, l.min, l.max, f.min, f.max);
     site.terminate();
     site.waitForFinished(5000);

@@ -25,19 +25,21 @@ QString reportPage()
 {
     QString rows;
     for (int i = 0; rows.size() < 450000; ++i)
-        rows += QStringLiteral("<tr class=\"row\"><td>%1</td><td><a href=\"/r?id=%1&amp;x=1\" onclick=\"go(%1)\">JA1AB%1</a></td>"
+        rows += QStringLiteral("<tr class=\"row\"><td>%1</td><td><a href=\"/r?id=%1&amp;x=1\" "
+                               "onclick=\"go(%1)\">JA1AB%1</a></td>"
                                "<td>東京都 八王子 &amp; 道の駅</td><td class=\"mode\">%2</td>"
                                "<td><input type=\"checkbox\" name=\"c%1\" checked></td></tr>")
                     .arg(i)
                     .arg(i % 4 ? QStringLiteral("SSB") : QStringLiteral("CW"));
-    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=utf-8></head><body><form>"
-                          "<input type=\"hidden\" name=\"__VIEWSTATE\" value=\"%1\">"
-                          "<h1>レポートの書き込み</h1><input name=\"txt_CallSignTo\" type=\"text\">"
-                          "<select name=\"ddl_Mode\"><option selected=\"selected\">選択してください</option>"
-                          "<option>SSB</option><option>CW</option></select>"
-                          "<input type=\"password\" value=\"\" name=\"txt_Password\">"
-                          "<input type=\"submit\" value=\"番号検索\">"
-                          "<table>%2</table></form></body></html>")
+    return QStringLiteral(
+               "<!DOCTYPE html><html><head><meta charset=utf-8></head><body><form>"
+               "<input type=\"hidden\" name=\"__VIEWSTATE\" value=\"%1\">"
+               "<h1>レポートの書き込み</h1><input name=\"txt_CallSignTo\" type=\"text\">"
+               "<select name=\"ddl_Mode\"><option selected=\"selected\">選択してください</option>"
+               "<option>SSB</option><option>CW</option></select>"
+               "<input type=\"password\" value=\"\" name=\"txt_Password\">"
+               "<input type=\"submit\" value=\"番号検索\">"
+               "<table>%2</table></form></body></html>")
         .arg(QString(300000, QLatin1Char('A')), rows);
 }
 
@@ -86,8 +88,10 @@ public:
     void load(const QByteArray& html)
     {
         bool loaded = false;
-        auto c = QObject::connect(&browser_, &CppWebBrowser::documentComplete, &browser_, [&] { loaded = true; });
-        browser_.Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(html.toBase64()));
+        auto c = QObject::connect(&browser_, &CppWebBrowser::documentComplete, &browser_,
+                                  [&] { loaded = true; });
+        browser_.Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
+                           + QString::fromLatin1(html.toBase64()));
         waitFor([&] { return loaded; });
         QObject::disconnect(c);
     }
@@ -112,7 +116,8 @@ public:
         js(QStringLiteral("document.body.offsetHeight")); // layout of what was written
     }
 
-    void writeRewritten(const QString& html, const std::string& ansi, site::RewriteResult result, quint64 token)
+    void writeRewritten(const QString& html, const std::string& ansi, site::RewriteResult result,
+                        quint64 token)
     {
         bool done = false;
         browser_.writeRewritten(html, ansi, std::move(result), token, [&](bool) { done = true; });
@@ -189,7 +194,8 @@ int main(int argc, char** argv)
         const QString engineText = b.js(QStringLiteral("document.body.innerHTML")).toString();
         const double engineRead = ms();
         timer.start();
-        b.js(QStringLiteral("document.body.innerHTML = document.body.innerHTML; document.body.offsetHeight"));
+        b.js(QStringLiteral(
+            "document.body.innerHTML = document.body.innerHTML; document.body.offsetHeight"));
         t["engine innerHTML read"].push_back(engineRead);
         t["engine innerHTML write, with layout"].push_back(ms());
         t["engine: read, write"].push_back(engineRead + ms());
@@ -197,10 +203,10 @@ int main(int argc, char** argv)
     }
     std::printf("page body: %lld characters legacy, %lld characters engine; %zu edits\n",
                 static_cast<long long>(legacySize), static_cast<long long>(engineSize), edits);
-    for (const char* step : {"serializer inside the page", "read (serializer and transfer)", "to code page 932",
-                             "rewrite", "write the edits, with layout", "from code page 932",
-                             "write whole (script source, parse, layout)", "engine innerHTML read",
-                             "engine innerHTML write, with layout"})
+    for (const char* step : {"serializer inside the page", "read (serializer and transfer)",
+                             "to code page 932", "rewrite", "write the edits, with layout",
+                             "from code page 932", "write whole (script source, parse, layout)",
+                             "engine innerHTML read", "engine innerHTML write, with layout"})
         std::printf("  %-44s %8.1f ms\n", step, median(t[step]));
     const double program = median(t["program: read, rewrite, write edits"]);
     const double engine = median(t["engine: read, write"]);

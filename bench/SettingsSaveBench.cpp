@@ -25,7 +25,9 @@ namespace fs = std::filesystem;
 std::vector<app::ProfileWrite> saveKeys(const std::string& history)
 {
     std::vector<app::ProfileWrite> keys = {
-        {"Window", "Top", "25"}, {"Window", "Left", "25"}, {"Window", "Height", "749"},
+        {"Window", "Top", "25"},
+        {"Window", "Left", "25"},
+        {"Window", "Height", "749"},
         {"Window", "Width", "817"},
     };
     for (const char* key : {"Call", "Freq", "Qth", "Comments"})
@@ -92,7 +94,8 @@ void SaveLargeFileBatch(benchmark::State& state)
     const auto keys = saveKeys("JA1ABC\\r\\n");
     for (auto _ : state)
         benchmark::DoNotOptimize(file.writeStrings(keys));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * fs::file_size(file.path())));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(state.iterations() * fs::file_size(file.path())));
 }
 
 void SaveLargeFilePerKey(benchmark::State& state)

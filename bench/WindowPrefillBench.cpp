@@ -44,8 +44,7 @@ public:
     void showAdvice(QWidget*, const QString&) override {}
 };
 
-template <typename F>
-bool waitFor(F done, int ms)
+template <typename F> bool waitFor(F done, int ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -101,7 +100,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (QByteArray(argv[i]).startsWith("--mode="))
             mode = QString::fromLatin1(QByteArray(argv[i]).mid(7));
-    if (mode != QLatin1String("bare") && mode != QLatin1String("autofill") && mode != QLatin1String("marlwick")) {
+    if (mode != QLatin1String("bare") && mode != QLatin1String("autofill")
+        && mode != QLatin1String("marlwick")) {
         std::fprintf(stderr, "--mode must be bare, autofill or marlwick\n");
         return 2;
     }
@@ -109,8 +109,11 @@ int main(int argc, char** argv)
     QProcess site;
     site.setProgram(QStringLiteral("python3"));
     QStringList args{QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
-                     QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"),
-                     QStringLiteral("bench"), QStringLiteral("--timing")};
+                     QStringLiteral("--port"),
+                     QStringLiteral("0"),
+                     QStringLiteral("--password"),
+                     QStringLiteral("bench"),
+                     QStringLiteral("--timing")};
     if (padKb > 0)
         args << QStringLiteral("--pad-kb") << QString::number(padKb);
     site.setArguments(args);
@@ -167,8 +170,9 @@ int main(int argc, char** argv)
         form->combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
         form->combo_Comments->setEditText(QStringLiteral("599 TNX"));
         form->edt_Password->setText(QStringLiteral("bench"));
-        for (QWidget* f : {static_cast<QWidget*>(form->combo_CALL), static_cast<QWidget*>(form->combo_Freq),
-                           static_cast<QWidget*>(form->combo_MODE)})
+        for (QWidget* f :
+             {static_cast<QWidget*>(form->combo_CALL), static_cast<QWidget*>(form->combo_Freq),
+              static_cast<QWidget*>(form->combo_MODE)})
             form->setFieldColour(f, entry::FieldColour::Confirmed);
         navigate = [&] { form->Button1Click(nullptr); };
     } else {

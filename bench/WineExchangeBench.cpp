@@ -36,17 +36,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 namespace {
 
-using bench::Spread;
 using bench::loggerWindows;
 using bench::option;
+using bench::Spread;
 using bench::spreadOf;
 
 void printSpread(const char* what, const char* unit, const Spread& spread, std::size_t count,
@@ -322,12 +322,14 @@ int benchStall(long runs, long rows, long idleMs)
         loop.exec();
         const double total = double(clock.nsecsElapsed() - pressed) / 1e6;
         if (!done || !found || got != std::size_t(rows)) {
-            std::fprintf(stderr, "the exchange gave %zu rows, not %ld (found: %d)\n", got, rows, int(found));
+            std::fprintf(stderr, "the exchange gave %zu rows, not %ld (found: %d)\n", got, rows,
+                         int(found));
             return 1;
         }
         gaps.push_back(double(longestGap) / 1e6);
         totals.push_back(total);
-        std::printf("stall_run longest_gap_ms=%.2f exchange_ms=%.0f rows=%zu\n", gaps.back(), total, got);
+        std::printf("stall_run longest_gap_ms=%.2f exchange_ms=%.0f rows=%zu\n", gaps.back(), total,
+                    got);
         std::fflush(stdout);
     }
     printSpread("stall_longest_gap", "ms", spreadOf(gaps), gaps.size());
@@ -344,7 +346,8 @@ int main(int argc, char** argv)
     if (stall && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> application =
-        stall ? std::make_unique<QApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+        stall ? std::make_unique<QApplication>(argc, argv)
+              : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication& app = *application;
     QStringList arguments = app.arguments();
     QString what = arguments.size() > 1 ? arguments[1] : QString();

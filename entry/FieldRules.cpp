@@ -5,10 +5,7 @@
 
 namespace entry {
 
-bool callSignAccepted(std::string_view ansiCall)
-{
-    return ansiCall.size() > 2;
-}
+bool callSignAccepted(std::string_view ansiCall) { return ansiCall.size() > 2; }
 
 int styleIndexForCallSign(std::string_view ansiCall)
 {
@@ -19,9 +16,8 @@ int styleIndexForCallSign(std::string_view ansiCall)
     // Order matters: a portable area beats everything, "/MM" must be seen before "/M", and
     // a bare "/" only catches what no named suffix did.
     static constexpr SuffixRule rules[] = {
-        {"/0", 5}, {"/1", 5}, {"/2", 5}, {"/3", 5}, {"/4", 5}, {"/5", 5},
-        {"/6", 5}, {"/7", 5}, {"/8", 5}, {"/9", 5}, {"/JD1", 5},
-        {"/MM", 9}, {"/M", 2}, {"/QRP", 1}, {"/", 0},
+        {"/0", 5}, {"/1", 5}, {"/2", 5},   {"/3", 5},  {"/4", 5}, {"/5", 5},   {"/6", 5}, {"/7", 5},
+        {"/8", 5}, {"/9", 5}, {"/JD1", 5}, {"/MM", 9}, {"/M", 2}, {"/QRP", 1}, {"/", 0},
     };
     for (const auto& rule : rules) {
         if (text::find(ansiCall, rule.suffix) != 0)
@@ -30,10 +26,7 @@ int styleIndexForCallSign(std::string_view ansiCall)
     return 6;
 }
 
-double frequencyValue(std::string_view ansi)
-{
-    return text::readDouble(ansi) + 0.000001;
-}
+double frequencyValue(std::string_view ansi) { return text::readDouble(ansi) + 0.000001; }
 
 bool inBandPlan(std::string_view ansiFreqText)
 {

@@ -12,10 +12,9 @@ namespace {
 
 bool lessIgnoringCase(std::u16string_view a, std::u16string_view b)
 {
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
-                                        [](char16_t x, char16_t y) {
-                                            return text::foldCase(x) < text::foldCase(y);
-                                        });
+    return std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(),
+        [](char16_t x, char16_t y) { return text::foldCase(x) < text::foldCase(y); });
 }
 
 } // namespace

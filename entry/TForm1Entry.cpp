@@ -1,8 +1,8 @@
 // TForm1's entry panel: the Enter rules, the change rules, the history lists and the clear
 // button. The rules themselves are pure (entry/FieldRules.h); these handlers read the
 // widgets, ask the rules and apply colour, focus and history.
-#include "app/Desktop.h"
 #include "app/AnsiQString.h"
+#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "entry/FieldRules.h"
 #include "entry/History.h"
@@ -31,12 +31,9 @@ bool selectsOnFocusIn(Qt::FocusReason reason, bool backWhereItLeft)
 {
     switch (reason) {
     case Qt::MouseFocusReason:
-    case Qt::PopupFocusReason:
-        return false;
-    case Qt::ActiveWindowFocusReason:
-        return !backWhereItLeft;
-    default:
-        return true;
+    case Qt::PopupFocusReason: return false;
+    case Qt::ActiveWindowFocusReason: return !backWhereItLeft;
+    default: return true;
     }
 }
 
@@ -50,12 +47,13 @@ void TForm1::wireEntryPanel()
         combo->installEventFilter(this);
         combo->lineEdit()->installEventFilter(this);
     }
-    for (QWidget* w : std::initializer_list<QWidget*>{combo_OperationMode, combo_MODE, edt_Password,
-                                                      Button1, Button2, Button3, Button4, Button5,
-                                                      Button6})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{combo_OperationMode, combo_MODE, edt_Password, Button1,
+                                         Button2, Button3, Button4, Button5, Button6})
         w->installEventFilter(this);
 
-    connect(combo_Freq, &QComboBox::editTextChanged, this, [this] { combo_FreqChange(combo_Freq); });
+    connect(combo_Freq, &QComboBox::editTextChanged, this,
+            [this] { combo_FreqChange(combo_Freq); });
     // `activated` comes only from the operator's hand (mouse, keys, wheel), never from code.
     connect(combo_OperationMode, &QComboBox::activated, this,
             [this] { combo_OperationModeChange(combo_OperationMode); });
@@ -169,7 +167,8 @@ void TForm1::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
     if (entry::cwAdviceDue(combo_MODE->currentIndex(), ansiOf(combo_Freq->currentText()),
                            entry::Blank::Advised)) {
         setFieldColour(combo_Freq, FieldColour::Attention);
-        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
+        desktop_.showAdvice(this,
+                            QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
     }
 }
 
@@ -218,7 +217,8 @@ void TForm1::combo_MODEKeyPress(QObject* /*Sender*/, QChar& Key)
     const QString freq = combo_Freq->currentText();
     if (entry::cwAdviceDue(combo_MODE->currentIndex(), ansiOf(freq), entry::Blank::Ignored)) {
         setFieldColour(combo_Freq, FieldColour::Attention);
-        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
+        desktop_.showAdvice(this,
+                            QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short)));
         combo_Freq->setFocus();
         return;
     }

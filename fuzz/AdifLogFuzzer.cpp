@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(fuzz::isPlainCp932(field));
         }
         FUZZ_CHECK(contact[logger::fieldDate].empty() == contact[logger::fieldTime].empty());
-        FUZZ_CHECK(contact[logger::fieldFreq].find_first_not_of("0123456789.") == std::string::npos);
+        FUZZ_CHECK(contact[logger::fieldFreq].find_first_not_of("0123456789.")
+                   == std::string::npos);
         FUZZ_CHECK(contact[logger::fieldCode].empty() && contact[logger::fieldQsl].empty());
     }
     FUZZ_CHECK(logger::lastAdifContactsInText(log, count, {chunk, 1 << 24}) == whole);

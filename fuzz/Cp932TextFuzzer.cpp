@@ -43,8 +43,9 @@ void checkOperations(const std::string& s, const std::string& pattern, const std
         FUZZ_CHECK(s.find(part) != std::string::npos);
 
     const std::string t = text::trim(s);
-    FUZZ_CHECK(t.empty() || (static_cast<unsigned char>(t.front()) > 32 &&
-                             static_cast<unsigned char>(t.back()) > 32));
+    FUZZ_CHECK(t.empty()
+               || (static_cast<unsigned char>(t.front()) > 32
+                   && static_cast<unsigned char>(t.back()) > 32));
     FUZZ_CHECK(s.find(t) != std::string::npos);
 }
 

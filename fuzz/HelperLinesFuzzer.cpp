@@ -62,7 +62,9 @@ std::string canonical(std::string_view line, std::vector<std::size_t> numbers)
         bool number = false;
         for (std::size_t n : numbers)
             number = number || n == i;
-        out += i == 0 ? std::string(fields[i]) : number ? withoutLeadingZeros(fields[i]) : lower(fields[i]);
+        out += i == 0   ? std::string(fields[i])
+               : number ? withoutLeadingZeros(fields[i])
+                        : lower(fields[i]);
     }
     return out;
 }
@@ -125,8 +127,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string encoded = logger::helper::formatWindow(*window);
             FUZZ_CHECK(encoded == canonical(line, {1}));
             const auto again = logger::helper::parseWindow(encoded);
-            FUZZ_CHECK(again && again->handle == window->handle &&
-                       again->className == window->className && again->title == window->title);
+            FUZZ_CHECK(again && again->handle == window->handle
+                       && again->className == window->className && again->title == window->title);
         }
         if (const auto answer = logger::helper::parseResult(line)) {
             const std::string encoded = logger::helper::formatResult(*answer);

@@ -94,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t w = 0; w < result.windows.size(); ++w) {
         const long long newest = expectedNewest(peer.countAnswers[w]);
         for (std::size_t k = 0; k < 10; ++k)
-            FUZZ_CHECK(peer.records[w * 10 + k] == std::to_string(newest - static_cast<long long>(k)));
+            FUZZ_CHECK(peer.records[w * 10 + k]
+                       == std::to_string(newest - static_cast<long long>(k)));
     }
     for (const logger::ReferenceRow& row : result.rows) {
         FUZZ_CHECK(!row.caption.empty());

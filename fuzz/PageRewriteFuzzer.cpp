@@ -27,8 +27,20 @@ namespace {
 
 std::u16string wideText(FuzzedDataProvider& in)
 {
-    static const std::u16string words[] = {u"CW", u"txt_QTHFrom", u"name=txt_Freq", u"\"", u"'", u"&amp;", u"<", u">",
-                                           u" ", u"=", u"/", u"東京", u"*", u"value=\"\" name=txt_Password"};
+    static const std::u16string words[] = {u"CW",
+                                           u"txt_QTHFrom",
+                                           u"name=txt_Freq",
+                                           u"\"",
+                                           u"'",
+                                           u"&amp;",
+                                           u"<",
+                                           u">",
+                                           u" ",
+                                           u"=",
+                                           u"/",
+                                           u"東京",
+                                           u"*",
+                                           u"value=\"\" name=txt_Password"};
     std::u16string out;
     std::size_t n = in.ConsumeIntegralInRange<std::size_t>(0, 8);
     for (std::size_t i = 0; i < n && in.remaining_bytes() > 0; ++i) {
@@ -60,21 +72,37 @@ struct Built {
 // An attribute value in the serializer's form.
 std::string legacyValue(const std::string& v)
 {
-    if (!v.empty() && v.find_first_of(" \t\n\f\r\"'=<>`") == std::string::npos && v.find('&') == std::string::npos)
+    if (!v.empty() && v.find_first_of(" \t\n\f\r\"'=<>`") == std::string::npos
+        && v.find('&') == std::string::npos)
         return v;
     std::string out = "\"";
     for (char c : v)
-        out += c == '&' ? std::string("&amp;") : c == '"' ? std::string("&quot;") : std::string(1, c);
+        out += c == '&'   ? std::string("&amp;")
+               : c == '"' ? std::string("&quot;")
+                          : std::string(1, c);
     return out + "\"";
 }
 
 Built buildPage(FuzzedDataProvider& in)
 {
     static const char* const tags[] = {"input", "option", "td", "a", "p", "select", "form"};
-    static const char* const names[] = {"name", "value", "type", "title", "href", "class", "data-name"};
-    static const std::string words[] = {"txt_CallSignTo", "txt_Freq", "txt_QTH", "txt_QTHFrom", "txt_Comments",
-                                        "txt_Password", "", "submit", text::toAnsi(u"番号検索"), "name=txt_Freq",
-                                        ">CW<", "CW", "a b", "txt_***From", "value=\"\" name=txt_Password"};
+    static const char* const names[] = {"name", "value", "type",     "title",
+                                        "href", "class", "data-name"};
+    static const std::string words[] = {"txt_CallSignTo",
+                                        "txt_Freq",
+                                        "txt_QTH",
+                                        "txt_QTHFrom",
+                                        "txt_Comments",
+                                        "txt_Password",
+                                        "",
+                                        "submit",
+                                        text::toAnsi(u"番号検索"),
+                                        "name=txt_Freq",
+                                        ">CW<",
+                                        "CW",
+                                        "a b",
+                                        "txt_***From",
+                                        "value=\"\" name=txt_Password"};
     const auto word = [&] {
         if (in.ConsumeIntegralInRange<int>(0, 4) == 0) {
             std::string s = in.ConsumeRandomLengthString(12);
@@ -83,17 +111,23 @@ Built buildPage(FuzzedDataProvider& in)
         return words[in.ConsumeIntegralInRange<std::size_t>(0, std::size(words) - 1)];
     };
     Built b;
-    b.page = text::toAnsi(in.ConsumeBool() ? u"<h2>レポートの書き込み</h2>" : u"<h2>データベース検索</h2>");
+    b.page = text::toAnsi(in.ConsumeBool() ? u"<h2>レポートの書き込み</h2>"
+                                           : u"<h2>データベース検索</h2>");
     b.otherParts.push_back({0, b.page.size()});
     const int pieces = in.ConsumeIntegralInRange<int>(0, 24);
     for (int i = 0; i < pieces && in.remaining_bytes() > 0; ++i) {
         const std::size_t start = b.page.size();
         switch (in.ConsumeIntegralInRange<int>(0, 4)) {
         case 0: { // a start tag
-            b.page += "<" + std::string(tags[in.ConsumeIntegralInRange<std::size_t>(0, std::size(tags) - 1)]);
+            b.page +=
+                "<"
+                + std::string(tags[in.ConsumeIntegralInRange<std::size_t>(0, std::size(tags) - 1)]);
             const int attributes = in.ConsumeIntegralInRange<int>(0, 4);
             for (int a = 0; a < attributes; ++a) {
-                b.page += " " + std::string(names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]);
+                b.page +=
+                    " "
+                    + std::string(
+                        names[in.ConsumeIntegralInRange<std::size_t>(0, std::size(names) - 1)]);
                 if (in.ConsumeBool()) {
                     b.page += "=";
                     const std::size_t v = b.page.size();
@@ -106,12 +140,17 @@ Built buildPage(FuzzedDataProvider& in)
             continue;
         }
         case 1:
-            b.page += "</" + std::string(tags[in.ConsumeIntegralInRange<std::size_t>(0, std::size(tags) - 1)]) + ">";
+            b.page +=
+                "</"
+                + std::string(tags[in.ConsumeIntegralInRange<std::size_t>(0, std::size(tags) - 1)])
+                + ">";
             break;
         case 2: { // text, escaped
             for (char c : word())
-                b.page += c == '&' ? std::string("&amp;") : c == '<' ? std::string("&lt;")
-                                  : c == '>' ? std::string("&gt;") : std::string(1, c);
+                b.page += c == '&'   ? std::string("&amp;")
+                          : c == '<' ? std::string("&lt;")
+                          : c == '>' ? std::string("&gt;")
+                                     : std::string(1, c);
             break;
         }
         case 3: { // a comment
@@ -146,7 +185,9 @@ bool strictlyInside(std::size_t pos, std::pair<std::size_t, std::size_t> range)
 // is not one start tag.
 bool parseTag(std::string_view t, std::vector<std::pair<std::string, std::string>>& out)
 {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; };
+    const auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r';
+    };
     if (t.size() < 2 || t.front() != '<' || t.back() != '>')
         return false;
     std::size_t i = 1;
@@ -179,8 +220,8 @@ bool parseTag(std::string_view t, std::vector<std::pair<std::string, std::string
             if (name.find(bad) != std::string::npos)
                 return false;
         std::string decoded;
-        static const std::pair<std::string_view, char> refs[] = {{"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'},
-                                                                 {"&gt;", '>'},  {"&#61;", '='}};
+        static const std::pair<std::string_view, char> refs[] = {
+            {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&#61;", '='}};
         for (std::size_t k = 0; k < value.size();) {
             bool hit = false;
             for (const auto& [ref, ch] : refs) {
@@ -227,15 +268,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::u16string* field : {&entry.call, &entry.freq, &entry.style, &entry.mode, &entry.qth,
                                   &entry.comments, &entry.password})
         *field = wideText(in);
-    for (entry::FieldColour* c : {&entry.callColour, &entry.freqColour, &entry.styleColour, &entry.modeColour,
-                                  &entry.qthColour, &entry.commentsColour, &entry.passwordColour})
+    for (entry::FieldColour* c :
+         {&entry.callColour, &entry.freqColour, &entry.styleColour, &entry.modeColour,
+          &entry.qthColour, &entry.commentsColour, &entry.passwordColour})
         *c = in.ConsumeBool() ? entry::FieldColour::Confirmed : entry::FieldColour::Attention;
 
     if (in.ConsumeBool()) {
         const std::string page = in.ConsumeRemainingBytesAsString();
         const site::RewriteResult r = site::rewritePage(page, entry);
         checkEdits(page, r);
-        if (!holds(page, text::toAnsi(u"レポートの書き込み")) && !holds(page, text::toAnsi(u"データベース検索"))) {
+        if (!holds(page, text::toAnsi(u"レポートの書き込み"))
+            && !holds(page, text::toAnsi(u"データベース検索"))) {
             FUZZ_CHECK(r.edits.empty());
             FUZZ_CHECK(r.text() == page);
         }
@@ -246,15 +289,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const site::RewriteResult r = site::rewritePage(b.page, entry);
     checkEdits(b.page, r);
     std::set<std::string> values;
-    for (const std::u16string* v : {&entry.call, &entry.freq, &entry.qth, &entry.comments, &entry.password})
+    for (const std::u16string* v :
+         {&entry.call, &entry.freq, &entry.qth, &entry.comments, &entry.password})
         values.insert(text::toAnsi(text::trim(*v)));
     {
         std::string call = text::toAnsi(text::trim(entry.call));
-        values.insert(call.substr(0, std::min(call.size(), static_cast<std::size_t>(text::find(call, "/") - 1))) + "*");
+        values.insert(call.substr(0, std::min(call.size(),
+                                              static_cast<std::size_t>(text::find(call, "/") - 1)))
+                      + "*");
     }
     for (const site::PageEdit& e : r.edits) {
         for (const auto& part : b.otherParts)
-            FUZZ_CHECK(!(e.from >= part.first && e.from < part.second) && !strictlyInside(e.to, part));
+            FUZZ_CHECK(!(e.from >= part.first && e.from < part.second)
+                       && !strictlyInside(e.to, part));
         for (const auto& v : b.values) {
             const bool emptyValue = v.second - v.first == 2 && b.page[v.first] == '"';
             FUZZ_CHECK(emptyValue || (!strictlyInside(e.from, v) && !strictlyInside(e.to, v)));
@@ -281,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         tag += b.page.substr(pos, t.second + 1 - pos);
         std::vector<std::pair<std::string, std::string>> before, after;
-        FUZZ_CHECK(parseTag(std::string_view(b.page).substr(t.first, t.second + 1 - t.first), before));
+        FUZZ_CHECK(
+            parseTag(std::string_view(b.page).substr(t.first, t.second + 1 - t.first), before));
         FUZZ_CHECK(parseTag(tag, after));
         std::size_t k = 0;
         for (const auto& [name, value] : after) {
@@ -296,7 +344,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             else
                 FUZZ_CHECK((name == "selected" || name == "disabled") && value.empty());
         }
-        FUZZ_CHECK(k == before.size()); // the tag's own attributes, the QTH neighbour's name among them
+        FUZZ_CHECK(
+            k == before.size()); // the tag's own attributes, the QTH neighbour's name among them
     }
     return 0;
 }

@@ -19,8 +19,8 @@ bool isDateOrTime(const std::string& s, char separator, bool japan)
     for (std::size_t i = 0; i < s.size(); ++i) {
         const char c = s[i];
         const bool ok = i == 2 || (!japan && i == 5) ? c == separator
-                        : japan && i == 5           ? c == 'J'
-                                                    : c >= '0' && c <= '9';
+                        : japan && i == 5            ? c == 'J'
+                                                     : c >= '0' && c <= '9';
         if (!ok)
             return false;
     }
@@ -51,7 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(isDateOrTime(f[logger::fieldDate], '/', false));
     FUZZ_CHECK(isDateOrTime(f[logger::fieldTime], ':', true));
     FUZZ_CHECK(f[logger::fieldFreq].find_first_not_of("0123456789.") == std::string::npos);
-    for (auto unused : {logger::fieldCode, logger::fieldQsl, logger::fieldQth, logger::fieldRemarks2})
+    for (auto unused :
+         {logger::fieldCode, logger::fieldQsl, logger::fieldQth, logger::fieldRemarks2})
         FUZZ_CHECK(f[unused].empty());
     return 0;
 }

@@ -25,8 +25,8 @@ bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 bool isNameChar(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '_' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'
+           || c == '-';
 }
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -34,8 +34,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 // Whether an <EOR> (any letter case) starts at `pos`.
 bool endOfRecordAt(std::string_view text, std::size_t pos)
 {
-    return text.size() - pos >= 5 && text[pos] == '<' && lower(text[pos + 1]) == 'e' &&
-           lower(text[pos + 2]) == 'o' && lower(text[pos + 3]) == 'r' && text[pos + 4] == '>';
+    return text.size() - pos >= 5 && text[pos] == '<' && lower(text[pos + 1]) == 'e'
+           && lower(text[pos + 2]) == 'o' && lower(text[pos + 3]) == 'r' && text[pos + 4] == '>';
 }
 
 // Where `count` characters from `from` end: UTF-16 units of UTF-8, or code page 932
@@ -68,8 +68,8 @@ std::size_t characterEnd(std::string_view text, std::size_t from, std::size_t co
 // space or the end of the text.
 bool endsAtBoundary(std::string_view text, std::size_t end)
 {
-    return end != std::string_view::npos &&
-           (end == text.size() || text[end] == '<' || isSpace(text[end]));
+    return end != std::string_view::npos
+           && (end == text.size() || text[end] == '<' || isSpace(text[end]));
 }
 
 // The records of `text`, read forward; a record counts once its <EOR> is read. <EOH> drops
@@ -132,8 +132,8 @@ std::vector<RawRecord> parseRecords(std::string_view text, Encoding encoding)
         const std::size_t charEnd = characterEnd(text, data, length, encoding);
         const std::size_t preferred = encoding == Encoding::utf8 ? charEnd : byteEnd;
         const std::size_t other = encoding == Encoding::utf8 ? byteEnd : charEnd;
-        std::size_t end = endsAtBoundary(text, preferred) ? preferred
-                          : endsAtBoundary(text, other)   ? other
+        std::size_t end = endsAtBoundary(text, preferred)       ? preferred
+                          : endsAtBoundary(text, other)         ? other
                           : preferred != std::string_view::npos ? preferred
                                                                 : other;
         if (end == std::string_view::npos) {
@@ -195,8 +195,8 @@ std::optional<UtcMoment> startOf(const RawRecord& record)
     const auto hour = digitsValue(time.substr(0, 2));
     const auto minute = digitsValue(time.substr(2, 2));
     const auto second = time.size() == 6 ? digitsValue(time.substr(4, 2)) : std::optional<int>(0);
-    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59 ||
-        *second > 59)
+    if (!year || !month || !day || !hour || !minute || !second || *hour > 23 || *minute > 59
+        || *second > 59)
         return std::nullopt;
     const std::optional<std::int64_t> days = daysFromCivil(*year, *month, *day);
     if (!days)

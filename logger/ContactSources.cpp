@@ -91,17 +91,16 @@ void ContactSources::setUdpAddress(const QString& hostPort)
     bool bound = false;
     if (address->host.isMulticast()) {
         // Shared with the other programs that listen to the same group.
-        bound = socket_->bind(ipv6 ? QHostAddress(QHostAddress::AnyIPv6)
-                                   : QHostAddress(QHostAddress::AnyIPv4),
-                              address->port,
-                              QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
+        bound = socket_->bind(
+            ipv6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4),
+            address->port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
         if (bound) {
             bool joined = false;
             for (const QNetworkInterface& net : QNetworkInterface::allInterfaces()) {
                 const auto flags = net.flags();
-                if (flags.testFlag(QNetworkInterface::IsUp) &&
-                    (flags.testFlag(QNetworkInterface::CanMulticast) ||
-                     flags.testFlag(QNetworkInterface::IsLoopBack)))
+                if (flags.testFlag(QNetworkInterface::IsUp)
+                    && (flags.testFlag(QNetworkInterface::CanMulticast)
+                        || flags.testFlag(QNetworkInterface::IsLoopBack)))
                     joined = socket_->joinMulticastGroup(address->host, net) || joined;
             }
             if (!joined)
@@ -135,8 +134,8 @@ void ContactSources::readDatagrams()
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         const QByteArray bytes = datagram.data();
-        std::optional<ContactFields> contact =
-            contactFromWsjtxDatagram(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+        std::optional<ContactFields> contact = contactFromWsjtxDatagram(
+            std::string_view(bytes.constData(), std::size_t(bytes.size())));
         if (!contact)
             continue;
         udp_.push_front(std::move(*contact));

@@ -15,9 +15,8 @@ std::vector<std::string> oldVersionEntries(std::string_view list)
     std::size_t start = 0;
     for (;;) {
         std::size_t comma = list.find(',', start);
-        std::string_view entry = list.substr(start, comma == std::string_view::npos
-                                                        ? std::string_view::npos
-                                                        : comma - start);
+        std::string_view entry = list.substr(
+            start, comma == std::string_view::npos ? std::string_view::npos : comma - start);
         if (!entry.empty())
             entries.emplace_back(entry);
         if (comma == std::string_view::npos)
@@ -149,15 +148,9 @@ void ExchangeSteps::prepareRequest()
     request_.window = result_.windows[window_].handle;
     request_.data.clear();
     switch (step_) {
-    case 0:
-        request_.code = inputRequestCode;
-        break;
-    case 1:
-        request_.code = selectionRequestCode;
-        break;
-    case 2:
-        request_.code = countRequestCode;
-        break;
+    case 0: request_.code = inputRequestCode; break;
+    case 1: request_.code = selectionRequestCode; break;
+    case 2: request_.code = countRequestCode; break;
     default:
         // Ten requests whatever the count, so also numbers of 0 and below.
         request_.code = recordRequestCode;
@@ -183,11 +176,10 @@ const ReferenceRow* ExchangeSteps::answered(const CopyDataResult& result)
         break;
     case 1:
         if (answered && !lineAt(lines, recordFirstLine).empty())
-            result_.rows.push_back(rowFrom(windowNumber, selectionCaption(), lines, recordFirstLine));
+            result_.rows.push_back(
+                rowFrom(windowNumber, selectionCaption(), lines, recordFirstLine));
         break;
-    case 2:
-        newest_ = answered ? newestRecordNumber(lines) : 0;
-        break;
+    case 2: newest_ = answered ? newestRecordNumber(lines) : 0; break;
     default:
         if (answered)
             result_.rows.push_back(rowFrom(windowNumber, request_.data, lines, recordFirstLine));

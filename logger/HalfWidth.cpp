@@ -33,6 +33,8 @@ constexpr char16_t katakanaBase[] = {
 // The mark that follows the base form, or 0 for a plain katakana.
 char16_t katakanaMark(char16_t c)
 {
+    // A table, one group of characters per line.
+    // clang-format off
     switch (c) {
     case u'ガ': case u'ギ': case u'グ': case u'ゲ': case u'ゴ':
     case u'ザ': case u'ジ': case u'ズ': case u'ゼ': case u'ゾ':
@@ -45,6 +47,7 @@ char16_t katakanaMark(char16_t c)
     default:
         return 0;
     }
+    // clang-format on
 }
 
 std::u16string katakanaForm(char16_t c)
@@ -134,6 +137,8 @@ std::u16string halfWidthOf(char16_t c)
         return {static_cast<char16_t>(c - 0xFF01 + 0x21)};
     if (c >= 0x30A1 && c <= 0x30FE)
         return katakanaForm(c);
+    // A table, one group of characters per line.
+    // clang-format off
     switch (c) {
     case 0x3000: return u" ";            // ideographic space
     case 0x3001: return u"\uFF64";       // 、
@@ -153,6 +158,7 @@ std::u16string halfWidthOf(char16_t c)
     case 0xFFE6: return u"\u20A9";       // ￦
     default: return {c};
     }
+    // clang-format on
 }
 
 std::string toHalfWidth(std::string_view ansi)

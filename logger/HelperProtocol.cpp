@@ -11,7 +11,6 @@ namespace {
 
 constexpr char kDigits[] = "0123456789abcdef";
 
-
 // Splits at single spaces; an empty field between two spaces stays a field.
 std::vector<std::string_view> fields(std::string_view line)
 {
@@ -133,14 +132,14 @@ std::string formatEnumerate() { return "ENUM"; }
 
 std::string formatSend(const SendCommand& command)
 {
-    return "SEND " + hexNumber(command.window) + ' ' + hexNumber(command.code) + ' ' +
-           toHex(command.data);
+    return "SEND " + hexNumber(command.window) + ' ' + hexNumber(command.code) + ' '
+           + toHex(command.data);
 }
 
 std::string formatWindow(const TopLevelWindow& window)
 {
-    return "W " + hexNumber(window.handle) + ' ' + toHex(window.className) + ' ' +
-           toHex(window.title);
+    return "W " + hexNumber(window.handle) + ' ' + toHex(window.className) + ' '
+           + toHex(window.title);
 }
 
 std::string formatResult(const CopyDataResult& result)
@@ -155,8 +154,8 @@ std::string formatExchange(std::string_view oldVersionList)
 
 std::string formatExchangeWindow(const LoggerWindow& window)
 {
-    return "V " + hexNumber(window.handle) + ' ' + toHex(window.title) + ' ' +
-           (window.oldVersion ? '1' : '0');
+    return "V " + hexNumber(window.handle) + ' ' + toHex(window.title) + ' '
+           + (window.oldVersion ? '1' : '0');
 }
 
 std::string formatExchangeRow(const ReferenceRow& row)
@@ -187,8 +186,8 @@ ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result)
         result.found = !result.windows.empty();
         return ExchangeLine::End;
     }
-    if (f.size() == 4 && f[0] == "V" && result.windows.size() < maxLoggerWindows &&
-        (f[3] == "0" || f[3] == "1")) {
+    if (f.size() == 4 && f[0] == "V" && result.windows.size() < maxLoggerWindows
+        && (f[3] == "0" || f[3] == "1")) {
         auto handle = readNumber<std::uint64_t>(f[1], 16);
         auto title = fromHex(f[2]);
         if (!handle || !title)
@@ -197,8 +196,8 @@ ExchangeLine readExchangeLine(std::string_view line, ExchangeResult& result)
         return ExchangeLine::Window;
     }
     // At most 12 rows per window: input, selection and ten records.
-    if (f.size() == 2 + contactFieldCount && f[0] == "O" &&
-        result.rows.size() < 12 * result.windows.size()) {
+    if (f.size() == 2 + contactFieldCount && f[0] == "O"
+        && result.rows.size() < 12 * result.windows.size()) {
         ReferenceRow row;
         auto caption = fromHex(f[1]);
         if (!caption)
@@ -262,7 +261,8 @@ void serveExchange(LoggerTransport& transport, std::string_view oldVersionList,
     for (const LoggerWindow& window : steps.result().windows)
         write(formatExchangeWindow(window));
     while (const ExchangeRequest* request = steps.next()) {
-        const CopyDataResult result = transport.sendCopyData(request->window, request->code, request->data);
+        const CopyDataResult result =
+            transport.sendCopyData(request->window, request->code, request->data);
         if (const ReferenceRow* row = steps.answered(result))
             write(formatExchangeRow(*row));
         else if (std::chrono::steady_clock::now() - last >= std::chrono::seconds(1))
@@ -298,11 +298,8 @@ void serve(LoggerTransport& transport, const std::function<bool(std::string&)>& 
         case CommandKind::Exchange:
             serveExchange(transport, command.oldVersionList, writeLine);
             break;
-        case CommandKind::Quit:
-            return;
-        case CommandKind::Invalid:
-            writeLine(kError);
-            break;
+        case CommandKind::Quit: return;
+        case CommandKind::Invalid: writeLine(kError); break;
         }
     }
 }

@@ -46,8 +46,8 @@ int modeIndexFor(std::string_view modeAnsi, const std::vector<std::u16string>& i
 bool commentNeedsAttention(std::string_view commentAnsi)
 {
     static const std::string roadsideStation = text::toAnsi(u"道の駅");
-    return text::find(commentAnsi, "RS") != 0 || text::find(commentAnsi, "rs") != 0 ||
-           text::find(commentAnsi, roadsideStation) != 0;
+    return text::find(commentAnsi, "RS") != 0 || text::find(commentAnsi, "rs") != 0
+           || text::find(commentAnsi, roadsideStation) != 0;
 }
 
 bool qthAndCommentNeedAttention(DerivationOutcome outcome, std::string_view commentAnsi)

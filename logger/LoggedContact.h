@@ -14,8 +14,20 @@ namespace logger {
 
 // The 14 fields of a logged contact, in answer and column order.
 enum ContactField : std::size_t {
-    fieldCall, fieldDate, fieldTime, fieldHis, fieldMy, fieldFreq, fieldMode, fieldCode,
-    fieldGl, fieldQsl, fieldName, fieldQth, fieldRemarks1, fieldRemarks2,
+    fieldCall,
+    fieldDate,
+    fieldTime,
+    fieldHis,
+    fieldMy,
+    fieldFreq,
+    fieldMode,
+    fieldCode,
+    fieldGl,
+    fieldQsl,
+    fieldName,
+    fieldQth,
+    fieldRemarks1,
+    fieldRemarks2,
 };
 inline constexpr std::size_t contactFieldCount = 14;
 

@@ -45,7 +45,10 @@ public:
     // runExchange would over this transport, and gives its result: true when it did (also when
     // it failed on the way, with what a failed transport gives: nothing found). False when it
     // cannot, and runExchange asks request by request. The helper under Wine can.
-    virtual bool exchangeWhole(std::string_view /*oldVersionList*/, ExchangeResult& /*result*/) { return false; }
+    virtual bool exchangeWhole(std::string_view /*oldVersionList*/, ExchangeResult& /*result*/)
+    {
+        return false;
+    }
 
     // Starts the whole exchange of Exchange.h and returns at once; `done` is called once, later,
     // from the event loop, with its result: all of it, or what had come in when the exchange

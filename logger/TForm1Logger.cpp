@@ -1,7 +1,7 @@
 // TForm1's logger link: the Hamlog button fills the reference list from the logger's windows;
 // a picked contact is written into the entry panel and checked by the fields' own rules.
-#include "app/Desktop.h"
 #include "app/AnsiQString.h"
+#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "logger/ContactSources.h"
 #include "logger/Exchange.h"
@@ -67,8 +67,8 @@ void TForm1::prepareLoggerLink() { loggerLink().prepareAfterFirstPaint(this); }
 // takes the framework's path.
 bool TForm1::nativeEvent(const QByteArray& eventType, void* message, qintptr* result)
 {
-    return systemTransport().takeNativeMessage(message, result) ||
-           QMainWindow::nativeEvent(eventType, message, result);
+    return systemTransport().takeNativeMessage(message, result)
+           || QMainWindow::nativeEvent(eventType, message, result);
 }
 
 namespace {
@@ -134,7 +134,8 @@ void TForm1::setReferenceList(TForm2* form)
         disconnect(form2_, &TForm2::contactChosen, this, nullptr);
     form2_ = form;
     if (form2_)
-        connect(form2_, &TForm2::contactChosen, this, [this](int row) { applyLoggedContact(*form2_, row); });
+        connect(form2_, &TForm2::contactChosen, this,
+                [this](int row) { applyLoggedContact(*form2_, row); });
 }
 
 void TForm1::applyLoggedContact(TForm2& form, int row)

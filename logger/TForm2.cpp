@@ -31,8 +31,8 @@ TForm2::TForm2(QWidget& owner, logger::ReferenceColumns& columns)
     QFont listFont(QStringLiteral("ＭＳ 明朝"));
     listFont.setPixelSize(12);
     ListView1->setFont(listFont);
-    ListView1->setToolTip(QStringLiteral(
-        "Enterキーまたはダブルクリックで確定 （ ESCキーで戻る、 CALLが空白は参照リストに表示されない ）"));
+    ListView1->setToolTip(QStringLiteral("Enterキーまたはダブルクリックで確定 （ ESCキーで戻る、 "
+                                         "CALLが空白は参照リストに表示されない ）"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(ListView1);

@@ -65,8 +65,8 @@ WineTransport::Options WineTransport::defaultOptions()
         options.wine = wine;
     options.helper = qEnvironmentVariable("MARLWICK_WINE_HELPER");
     if (options.helper.isEmpty() && QCoreApplication::instance()) {
-        QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                         QLatin1String(kHelperName);
+        QString beside =
+            QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(kHelperName);
         if (QFileInfo::exists(beside))
             options.helper = beside;
     }
@@ -161,7 +161,8 @@ bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResul
     // Windows, rows and progress lines are bounded; a helper that goes on and on is broken.
     for (std::size_t count = 0; count < kMaxExchangeLines; ++count) {
         auto line = readLine(options_.answerTimeoutMs);
-        const auto kind = line ? helper::readExchangeLine(*line, result) : helper::ExchangeLine::Invalid;
+        const auto kind =
+            line ? helper::readExchangeLine(*line, result) : helper::ExchangeLine::Invalid;
         if (kind == helper::ExchangeLine::End)
             return true;
         if (kind == helper::ExchangeLine::Invalid)
@@ -172,7 +173,8 @@ bool WineTransport::exchangeWhole(std::string_view oldVersionList, ExchangeResul
     return true;
 }
 
-bool WineTransport::startExchange(std::string_view oldVersionList, std::function<void(ExchangeResult)> done)
+bool WineTransport::startExchange(std::string_view oldVersionList,
+                                  std::function<void(ExchangeResult)> done)
 {
     // runExchange then: at once for a failed helper (no prefix, no Wine, or it broke), which
     // finds nothing, and request by request for a helper without EXCHANGE.
@@ -181,7 +183,8 @@ bool WineTransport::startExchange(std::string_view oldVersionList, std::function
     cancelExchange();
     if (state_ != State::Ready) {
         // Not started or still starting: nothing found, as from an empty desktop.
-        QMetaObject::invokeMethod(context_.get(), [done = std::move(done)] { done({}); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            context_.get(), [done = std::move(done)] { done({}); }, Qt::QueuedConnection);
         return true;
     }
     exchange_ = std::make_unique<Exchange>();
@@ -213,8 +216,8 @@ void WineTransport::armExchangeTimer()
 {
     // Each line within one answer's time, and the whole within that time per request that
     // the windows found allow (the search counting as one).
-    const qint64 allowed =
-        qint64(options_.answerTimeoutMs) * qint64(1 + requestsPerWindow * exchange_->result.windows.size());
+    const qint64 allowed = qint64(options_.answerTimeoutMs)
+                           * qint64(1 + requestsPerWindow * exchange_->result.windows.size());
     const qint64 left = std::max<qint64>(0, allowed - exchange_->since.elapsed());
     exchangeTimer_->start(int(std::min<qint64>(left, options_.answerTimeoutMs)));
 }
@@ -229,15 +232,12 @@ void WineTransport::takeExchangeLines()
         const std::string line(pending_.constData(), std::size_t(end));
         pending_.remove(0, end + 1);
         switch (helper::readExchangeLine(line, exchange_->result)) {
-        case helper::ExchangeLine::End:
-            finishExchange(std::move(exchange_->result), true);
-            return;
+        case helper::ExchangeLine::End: finishExchange(std::move(exchange_->result), true); return;
         case helper::ExchangeLine::Invalid:
             // A helper that says what no exchange gives: nothing it said counts.
             finishExchange({}, false);
             return;
-        default:
-            break;
+        default: break;
         }
     }
     if (pending_.size() > kMaxLine) {
@@ -259,7 +259,8 @@ void WineTransport::finishExchange(ExchangeResult result, bool helperSound)
     // From the event loop, never from inside the process's signal: the caller may end this
     // transport in it.
     QMetaObject::invokeMethod(
-        context_.get(), [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
+        context_.get(),
+        [done = std::move(done), result = std::move(result)]() mutable { done(std::move(result)); },
         Qt::QueuedConnection);
 }
 
@@ -306,7 +307,8 @@ void WineTransport::start()
         if (!toldBadPrefix_) {
             toldBadPrefix_ = true;
             const bool fromEnvironment = !qEnvironmentVariable("WINEPREFIX").isEmpty();
-            std::fprintf(stderr, "marlwick: %s \"%s\" is not an absolute path; Hamlog is not looked for\n",
+            std::fprintf(stderr,
+                         "marlwick: %s \"%s\" is not an absolute path; Hamlog is not looked for\n",
                          fromEnvironment ? "WINEPREFIX" : "WinePrefix in the settings file",
                          prefix.toLocal8Bit().constData());
             std::fflush(stderr);
@@ -337,10 +339,11 @@ void WineTransport::start()
     QProcess* process = process_.get();
     QObject::connect(process, &QProcess::readyReadStandardOutput, process, [this] { onOutput(); });
     QObject::connect(process, &QProcess::finished, process, [this] { onEnded(); });
-    QObject::connect(process, &QProcess::errorOccurred, process, [this](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart || error == QProcess::Crashed)
-            onEnded();
-    });
+    QObject::connect(process, &QProcess::errorOccurred, process,
+                     [this](QProcess::ProcessError error) {
+                         if (error == QProcess::FailedToStart || error == QProcess::Crashed)
+                             onEnded();
+                     });
     state_ = State::Starting;
     startDeadline_ = QDeadlineTimer(options_.startTimeoutMs);
     QTimer::singleShot(options_.startTimeoutMs, process, [this, process] {
@@ -372,8 +375,8 @@ void WineTransport::waitUntilStarted()
         }
         // Output and the end of the process arrive through the signals, also while waiting.
         QProcess* process = process_.get();
-        if (!process->waitForReadyRead(static_cast<int>(startDeadline_.remainingTime())) &&
-            state_ == State::Starting && process->state() == QProcess::NotRunning)
+        if (!process->waitForReadyRead(static_cast<int>(startDeadline_.remainingTime()))
+            && state_ == State::Starting && process->state() == QProcess::NotRunning)
             fail();
     }
 }
@@ -439,7 +442,8 @@ bool WineTransport::writeLine(const std::string& line)
 {
     QByteArray bytes(line.data(), static_cast<qsizetype>(line.size()));
     bytes += '\n';
-    if (process_->write(bytes) != bytes.size() || !process_->waitForBytesWritten(options_.answerTimeoutMs)) {
+    if (process_->write(bytes) != bytes.size()
+        || !process_->waitForBytesWritten(options_.answerTimeoutMs)) {
         fail();
         return false;
     }

@@ -62,7 +62,8 @@ public:
     // within the answer time, the helper reporting progress while a logger takes its time.
     bool exchangeWhole(std::string_view oldVersionList, ExchangeResult& result) override;
     // The same without waiting: the answer's lines are read as they come.
-    bool startExchange(std::string_view oldVersionList, std::function<void(ExchangeResult)> done) override;
+    bool startExchange(std::string_view oldVersionList,
+                       std::function<void(ExchangeResult)> done) override;
     void cancelExchange() override;
 
     // Starts the helper without waiting for it, when Wine and the helper are installed; after

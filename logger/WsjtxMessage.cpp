@@ -60,8 +60,7 @@ public:
         std::int64_t offsetSeconds = 0;
         switch (zoneKind) {
         case 0: // local time of the sender, whose zone is unknown here
-        case 1:
-            break;
+        case 1: break;
         case 2: {
             std::uint32_t offset = 0;
             if (!u32(offset))
@@ -114,16 +113,16 @@ std::optional<ContactFields> contactFromWsjtxDatagram(std::string_view datagram)
     std::uint32_t schema = 0;
     std::uint32_t type = 0;
     std::string_view id;
-    if (!in.u32(magic) || magic != wsjtxMagic || !in.u32(schema) || schema < 2 || schema > 3 ||
-        !in.u32(type) || type != wsjtxQsoLogged || !in.text(id))
+    if (!in.u32(magic) || magic != wsjtxMagic || !in.u32(schema) || schema < 2 || schema > 3
+        || !in.u32(type) || type != wsjtxQsoLogged || !in.text(id))
         return std::nullopt;
 
     std::optional<UtcMoment> off;
     std::string_view call, grid, mode, sent, received, power, comments, name;
     std::uint64_t hz = 0;
-    if (!in.dateTime(off) || !in.text(call) || !in.text(grid) || !in.u64(hz) ||
-        !in.text(mode) || !in.text(sent) || !in.text(received) || !in.text(power) ||
-        !in.text(comments) || !in.text(name))
+    if (!in.dateTime(off) || !in.text(call) || !in.text(grid) || !in.u64(hz) || !in.text(mode)
+        || !in.text(sent) || !in.text(received) || !in.text(power) || !in.text(comments)
+        || !in.text(name))
         return std::nullopt;
 
     // Fields of later versions: each is there whole or not at all.

@@ -15,8 +15,10 @@ BrowserProfileScope* current = nullptr;
 QWebEngineProfile* makeProfile(const std::filesystem::path& folder)
 {
     if (app::makePrivateFolder(folder) != app::FolderCheck::Private) {
-        std::fprintf(stderr, "Marlwick: %s をこのユーザーだけのフォルダーにできないため、クッキーを保存しません\n",
-                     folder.string().c_str());
+        std::fprintf(
+            stderr,
+            "Marlwick: %s をこのユーザーだけのフォルダーにできないため、クッキーを保存しません\n",
+            folder.string().c_str());
         return nullptr;
     }
     const QString path = QString::fromStdString(folder.string());
@@ -36,10 +38,7 @@ BrowserProfileScope::BrowserProfileScope(std::filesystem::path folder) : folder_
     current = this;
 }
 
-BrowserProfileScope::~BrowserProfileScope()
-{
-    current = nullptr;
-}
+BrowserProfileScope::~BrowserProfileScope() { current = nullptr; }
 
 QWebEngineProfile* browserProfile()
 {

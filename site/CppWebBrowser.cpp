@@ -58,7 +58,8 @@ void configure(QWebEnginePage* page)
 // far as the screen allows, and closes when its page calls window.close().
 class PopupWindow : public QWebEngineView {
 public:
-    PopupWindow(QWebEngineProfile* profile, QWidget* mainWindow) : QWebEngineView(mainWindow), main_(mainWindow)
+    PopupWindow(QWebEngineProfile* profile, QWidget* mainWindow)
+        : QWebEngineView(mainWindow), main_(mainWindow)
     {
         setWindowFlags(Qt::Window);
         setAttribute(Qt::WA_DeleteOnClose);
@@ -98,8 +99,10 @@ private:
         const QSize room = area.size().shrunkBy(frame);
         const QSize size = wanted.expandedTo(kSmallest).boundedTo(room);
         const QSize whole = size.grownBy(frame);
-        corner.setX(std::max(area.left(), std::min(corner.x(), area.left() + area.width() - whole.width())));
-        corner.setY(std::max(area.top(), std::min(corner.y(), area.top() + area.height() - whole.height())));
+        corner.setX(std::max(area.left(),
+                             std::min(corner.x(), area.left() + area.width() - whole.width())));
+        corner.setY(std::max(area.top(),
+                             std::min(corner.y(), area.top() + area.height() - whole.height())));
         resize(size);
         move(corner); // a window's position is its frame's
     }
@@ -120,7 +123,8 @@ QString reasonText(site::LoadFailure kind, int code, const QString& engineName =
 // The one line of the pane's own failure page, without control characters.
 QString failureLine(const QUrl& url, const QString& reason)
 {
-    QString line = QStringLiteral("ページを開けませんでした: %1 (%2)").arg(url.toDisplayString(), reason);
+    QString line =
+        QStringLiteral("ページを開けませんでした: %1 (%2)").arg(url.toDisplayString(), reason);
     for (QChar& c : line)
         if (c.unicode() < 0x20 || c.unicode() == 0x7F)
             c = QLatin1Char(' ');
@@ -131,7 +135,10 @@ QString failureLine(const QUrl& url, const QString& reason)
 
 class CppWebBrowser::Page : public QWebEnginePage {
 public:
-    Page(QWebEngineProfile* profile, CppWebBrowser* owner) : QWebEnginePage(profile, owner), owner_(owner) {}
+    Page(QWebEngineProfile* profile, CppWebBrowser* owner)
+        : QWebEnginePage(profile, owner), owner_(owner)
+    {
+    }
 
 protected:
     QWebEnginePage* createWindow(WebWindowType) override
@@ -252,7 +259,8 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
         return;
     }
     if (info.errorDomain() != Info::HttpStatusCodeDomain) {
-        showFailure(info.url(), reasonText(site::LoadFailure::Network, info.errorCode(), info.errorString()));
+        showFailure(info.url(),
+                    reasonText(site::LoadFailure::Network, info.errorCode(), info.errorString()));
         return;
     }
     // An error status: the server's own page is shown as it came, an empty answer is not.
@@ -340,7 +348,8 @@ void CppWebBrowser::showFailure(const QUrl& url, const QString& reason)
     // The address and the reason come from outside: plain text, never markup.
     failurePending_ = true;
     failedUrl_ = url;
-    view_->page()->setContent(failureLine(url, reason).toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
+    view_->page()->setContent(failureLine(url, reason).toUtf8(),
+                              QStringLiteral("text/plain;charset=utf-8"));
 }
 
 void CppWebBrowser::Navigate2(const QString& url)
@@ -391,13 +400,12 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
     const QString script = serializerSource() + QStringLiteral(".read(%1)").arg(token);
     QPointer<CppWebBrowser> self(this);
     runScript(script, [self, token, done](const QVariant& result) {
-                                     if (!self || result.isNull() ||
-                                         result.typeId() != QMetaType::QString) {
-                                         done(QString(), token);
-                                         return;
-                                     }
-                                     done(result.toString(), token);
-                                 });
+        if (!self || result.isNull() || result.typeId() != QMetaType::QString) {
+            done(QString(), token);
+            return;
+        }
+        done(result.toString(), token);
+    });
 }
 
 void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<void(bool)> done)
@@ -411,13 +419,14 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
     const QString script = QStringLiteral("window.__marlwick?window.__marlwick.whole(%1,%2):false")
                                .arg(QString::number(token), jsLiteral(html));
     runScript(script, [done](const QVariant& result) {
-                                     if (done)
-                                         done(result.toBool());
-                                 });
+        if (done)
+            done(result.toBool());
+    });
 }
 
 void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loadedAnsi,
-                                   site::RewriteResult result, quint64 token, std::function<void(bool)> done)
+                                   site::RewriteResult result, quint64 token,
+                                   std::function<void(bool)> done)
 {
     const std::u16string_view wide(reinterpret_cast<const char16_t*>(loaded.utf16()),
                                    static_cast<std::size_t>(loaded.size()));
@@ -440,15 +449,20 @@ void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loade
         auto [it, added] = textIndex.try_emplace(t.data(), static_cast<int>(texts.size()));
         if (added)
             texts.append(QString::fromStdU16String(text::fromAnsi(t)));
-        edits.append({static_cast<qsizetype>(units[2 * i]), static_cast<qsizetype>(units[2 * i + 1]), it->second});
+        edits.append({static_cast<qsizetype>(units[2 * i]),
+                      static_cast<qsizetype>(units[2 * i + 1]), it->second});
     }
     editBody(
-        edits, texts, [result = std::move(result)] { return QString::fromStdU16String(text::fromAnsi(result.text())); },
+        edits, texts,
+        [result = std::move(result)] {
+            return QString::fromStdU16String(text::fromAnsi(result.text()));
+        },
         token, std::move(done));
 }
 
 void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& texts,
-                             std::function<QString()> wholeText, quint64 token, std::function<void(bool)> done)
+                             std::function<QString()> wholeText, quint64 token,
+                             std::function<void(bool)> done)
 {
     if (!view_ || token != navigation_) {
         if (done)
@@ -459,8 +473,8 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
     for (const BodyEdit& e : edits) {
         if (!list.isEmpty())
             list += QLatin1Char(',');
-        list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to) + QLatin1Char(',') +
-                QString::number(e.text);
+        list += QString::number(e.from) + QLatin1Char(',') + QString::number(e.to)
+                + QLatin1Char(',') + QString::number(e.text);
     }
     QString textList;
     for (const QString& t : texts) {
@@ -468,17 +482,18 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
             textList += QLatin1Char(',');
         textList += jsLiteral(t);
     }
-    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2],[%3]):'stale'")
-                               .arg(QString::number(token), list, textList);
+    const QString script =
+        QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2],[%3]):'stale'")
+            .arg(QString::number(token), list, textList);
     QPointer<CppWebBrowser> self(this);
     runScript(script, [self, token, wholeText, done](const QVariant& answer) {
-                                     if (self && answer.toString() == QLatin1String("whole")) {
-                                         self->writeBody(wholeText(), token, done);
-                                         return;
-                                     }
-                                     if (done)
-                                         done(answer.toString() == QLatin1String("done"));
-                                 });
+        if (self && answer.toString() == QLatin1String("whole")) {
+            self->writeBody(wholeText(), token, done);
+            return;
+        }
+        if (done)
+            done(answer.toString() == QLatin1String("done"));
+    });
 }
 
 void CppWebBrowser::highlightChosenSelects(quint64 token)
@@ -487,15 +502,17 @@ void CppWebBrowser::highlightChosenSelects(quint64 token)
         return;
     // On a later change the select follows its new option; one whose option has no
     // background of its own gets its own inline background back.
-    const QString script = QStringLiteral(
-        "(function(t){if(window.__marlwickReadToken!==t||!document.body)return;"
-        "var all=document.body.querySelectorAll('select');"
-        "for(var i=0;i<all.length;i++){var s=all[i],o=s.options[s.selectedIndex];"
-        "if(!o||!o.style.backgroundColor||s.__marlwickOwnBackground!==undefined)continue;"
-        "s.__marlwickOwnBackground=s.style.backgroundColor;"
-        "var follow=function(){var c=this.options[this.selectedIndex];"
-        "this.style.backgroundColor=c&&c.style.backgroundColor?c.style.backgroundColor:this.__marlwickOwnBackground;};"
-        "follow.call(s);s.addEventListener('change',follow);}})(%1)")
-                               .arg(token);
+    const QString script =
+        QStringLiteral(
+            "(function(t){if(window.__marlwickReadToken!==t||!document.body)return;"
+            "var all=document.body.querySelectorAll('select');"
+            "for(var i=0;i<all.length;i++){var s=all[i],o=s.options[s.selectedIndex];"
+            "if(!o||!o.style.backgroundColor||s.__marlwickOwnBackground!==undefined)continue;"
+            "s.__marlwickOwnBackground=s.style.backgroundColor;"
+            "var follow=function(){var c=this.options[this.selectedIndex];"
+            "this.style.backgroundColor=c&&c.style.backgroundColor?c.style.backgroundColor:this.__"
+            "marlwickOwnBackground;};"
+            "follow.call(s);s.addEventListener('change',follow);}})(%1)")
+            .arg(token);
     runScript(script);
 }

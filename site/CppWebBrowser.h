@@ -62,8 +62,9 @@ public:
     // outside the code page and each field's form included. The whole text is written only
     // when an edit reaches beyond a start tag or a new tag does not parse to the same
     // element. Same rule and `done` as writeBody.
-    void writeRewritten(const QString& loaded, std::string_view loadedAnsi, site::RewriteResult result,
-                        quint64 token, std::function<void(bool)> done = {});
+    void writeRewritten(const QString& loaded, std::string_view loadedAnsi,
+                        site::RewriteResult result, quint64 token,
+                        std::function<void(bool)> done = {});
     // Gives each select element whose chosen option carries a background of its own that
     // background too, and keeps it following the choice: the engine paints no option
     // background on a closed select. Acts only on the document the read of `token` came from.
@@ -93,8 +94,9 @@ private:
         qsizetype to;
         int text;
     };
-    void editBody(const QList<BodyEdit>& edits, const QStringList& texts, std::function<QString()> wholeText,
-                  quint64 token, std::function<void(bool)> done);
+    void editBody(const QList<BodyEdit>& edits, const QStringList& texts,
+                  std::function<QString()> wholeText, quint64 token,
+                  std::function<void(bool)> done);
     void ensureView();
     void loadEnded(const QWebEngineLoadingInfo& info);
     void showFailure(const QUrl& url, const QString& reason);

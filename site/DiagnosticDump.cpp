@@ -85,8 +85,8 @@ std::string maskPasswordFields(std::string_view page)
         std::size_t j = i + 1;
         while (j < page.size() && markup[j] == Markup::TagName)
             ++j;
-        for (; j < page.size() && markup[j] != Markup::TagClose && markup[j] != Markup::TagName &&
-               markup[j] != Markup::Text;) {
+        for (; j < page.size() && markup[j] != Markup::TagClose && markup[j] != Markup::TagName
+               && markup[j] != Markup::Text;) {
             const Markup m = markup[j];
             std::size_t end = j;
             while (end < page.size() && markup[end] == m)
@@ -108,7 +108,8 @@ std::string maskPasswordFields(std::string_view page)
         }
         bool password = false;
         for (const Attribute& a : attributes)
-            password = password || (text::asciiLower(a.name) == "name" && a.value == "txt_Password");
+            password =
+                password || (text::asciiLower(a.name) == "name" && a.value == "txt_Password");
         if (password) {
             for (const Attribute& a : attributes) {
                 if (text::asciiLower(a.name) != "value" || a.value.empty())
@@ -186,10 +187,13 @@ void dumpPage(int stage, std::string_view ansiPage, const std::filesystem::path&
             return;
         // The page may hold what the operator typed: readable by the owner only, set while
         // the file is still empty. The backup may come from an older, laxer run.
-        constexpr auto ownerOnly = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
-        std::filesystem::permissions(dumpFile, ownerOnly, std::filesystem::perm_options::replace, ec);
+        constexpr auto ownerOnly =
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write;
+        std::filesystem::permissions(dumpFile, ownerOnly, std::filesystem::perm_options::replace,
+                                     ec);
         if (std::filesystem::exists(backup, ec))
-            std::filesystem::permissions(backup, ownerOnly, std::filesystem::perm_options::replace, ec);
+            std::filesystem::permissions(backup, ownerOnly, std::filesystem::perm_options::replace,
+                                         ec);
         file.write(masked.data(), static_cast<std::streamsize>(masked.size()));
     } catch (...) {
         // The dump is a diagnostic aid: it must never disturb the page handling.

@@ -169,8 +169,17 @@ private:
             p += text::charLength(s_, p);
         }
         mark(start, p, Markup::TagName);
-        enum { BeforeName, Name, AfterName, BeforeValue, DoubleQuoted, SingleQuoted, Unquoted, AfterQuoted,
-               SelfClosing } st = BeforeName;
+        enum {
+            BeforeName,
+            Name,
+            AfterName,
+            BeforeValue,
+            DoubleQuoted,
+            SingleQuoted,
+            Unquoted,
+            AfterQuoted,
+            SelfClosing
+        } st = BeforeName;
         bool closed = false;
         while (p < s_.size() && !closed) {
             const char c = s_[p];
@@ -279,13 +288,12 @@ private:
         i_ = p;
         if (name == "script")
             scriptText();
-        else if (name == "style" || name == "xmp" || name == "iframe" || name == "noembed" ||
-                 name == "noframes" || name == "noscript")
+        else if (name == "style" || name == "xmp" || name == "iframe" || name == "noembed"
+                 || name == "noframes" || name == "noscript")
             rawText(name, Markup::RawText);
         else if (name == "textarea" || name == "title")
             rawText(name, Markup::Text);
-        else if (name == "plaintext")
-            {
+        else if (name == "plaintext") {
             mark(i_, s_.size(), Markup::RawText);
             i_ = s_.size();
         }
@@ -314,7 +322,15 @@ private:
     // "</script>" does not end the element.
     void scriptText()
     {
-        enum { Data, Escaped, EscapedDash, EscapedDashDash, Double, DoubleDash, DoubleDashDash } st = Data;
+        enum {
+            Data,
+            Escaped,
+            EscapedDash,
+            EscapedDashDash,
+            Double,
+            DoubleDash,
+            DoubleDashDash
+        } st = Data;
         std::size_t p = i_;
         while (p < s_.size()) {
             const char c = s_[p];

@@ -48,27 +48,29 @@ public:
     // scan going on behind each replaced occurrence. `keep` may refuse an occurrence by the
     // loaded text that follows it.
     template <typename Keep>
-    void replaceAll(std::string_view pattern, std::string_view replacement, Anchor anchor, Keep keep)
+    void replaceAll(std::string_view pattern, std::string_view replacement, Anchor anchor,
+                    Keep keep)
     {
         const std::string_view page = *loaded_;
         // The one change each hit makes, as short as the two texts allow.
         std::size_t front = 0;
         while (front < pattern.size() && front < replacement.size()) {
             const std::size_t len = text::charLength(pattern, front);
-            if (text::charLength(replacement, front) != len ||
-                pattern.substr(front, len) != replacement.substr(front, len))
+            if (text::charLength(replacement, front) != len
+                || pattern.substr(front, len) != replacement.substr(front, len))
                 break;
             front += len;
         }
         std::size_t back = 0;
-        while (back < pattern.size() - front && back < replacement.size() - front &&
-               pattern[pattern.size() - 1 - back] == replacement[replacement.size() - 1 - back])
+        while (back < pattern.size() - front && back < replacement.size() - front
+               && pattern[pattern.size() - 1 - back] == replacement[replacement.size() - 1 - back])
             ++back;
         const auto endsCharacter = [front](std::string_view t, std::size_t cut) {
             return cut == front || !text::isLeadByte(static_cast<unsigned char>(t[cut - 1]));
         };
-        while (back > 0 && !(endsCharacter(pattern, pattern.size() - back) &&
-                             endsCharacter(replacement, replacement.size() - back)))
+        while (back > 0
+               && !(endsCharacter(pattern, pattern.size() - back)
+                    && endsCharacter(replacement, replacement.size() - back)))
             --back;
         if (pattern.size() == front + back && replacement.size() == front + back)
             return;
@@ -81,7 +83,8 @@ public:
             if (hit == std::string_view::npos)
                 break;
             const std::size_t end = hit + pattern.size();
-            const Markup wanted = anchor == Anchor::TagClose ? Markup::TagClose : Markup::AttributeName;
+            const Markup wanted =
+                anchor == Anchor::TagClose ? Markup::TagClose : Markup::AttributeName;
             if (markup_[hit] != wanted || !keep(page.substr(end)) || touchesChange(hit, end)) {
                 pos = hit + text::charLength(page, hit);
                 continue;
@@ -94,7 +97,8 @@ public:
         // Kept in order of position, changes of earlier passes first where two begin alike.
         std::vector<Change> merged;
         merged.reserve(changes_.size() + added.size());
-        std::merge(changes_.begin(), changes_.end(), added.begin(), added.end(), std::back_inserter(merged),
+        std::merge(changes_.begin(), changes_.end(), added.begin(), added.end(),
+                   std::back_inserter(merged),
                    [](const Change& a, const Change& b) { return a.from < b.from; });
         changes_ = std::move(merged);
     }
@@ -176,10 +180,7 @@ std::string_view optionStyle(FieldColour c)
                                        : " style=\"background:yellow\"";
 }
 
-std::string entryValue(std::u16string_view wide)
-{
-    return text::toAnsi(text::trim(wide));
-}
+std::string entryValue(std::u16string_view wide) { return text::toAnsi(text::trim(wide)); }
 
 // Every character that could end or reshape an attribute value, or make a later edit's
 // search text match inside an inserted value, becomes a character reference ("=": every
@@ -196,8 +197,8 @@ std::string escapeAttribute(std::string_view value)
                 // Only an "&" that could begin a reference needs one; the others stay one
                 // byte, which keeps a long value short and quick for the engine to parse.
                 const char next = pos + 1 < value.size() ? value[pos + 1] : '\0';
-                const bool alnum = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z') ||
-                                   (next >= 'a' && next <= 'z') || next == '#';
+                const bool alnum = (next >= '0' && next <= '9') || (next >= 'A' && next <= 'Z')
+                                   || (next >= 'a' && next <= 'z') || next == '#';
                 out += alnum ? "&amp;" : "&";
                 break;
             }
@@ -224,10 +225,14 @@ bool needsQuotes(std::string_view value)
             if (c <= 0x20 || c == 0x7F)
                 return true;
             switch (c) {
-            case '"': case '\'': case '=': case '<': case '>': case '`': case '&':
-                return true;
-            default:
-                break;
+            case '"':
+            case '\'':
+            case '=':
+            case '<':
+            case '>':
+            case '`':
+            case '&': return true;
+            default: break;
             }
         }
         pos += len;
@@ -245,25 +250,24 @@ std::string unquotedAttribute(std::string_view value)
 }
 
 // The body of a value that the edit itself puts between double quotes.
-std::string quotedAttributeBody(std::string_view value)
-{
-    return escapeAttribute(value);
-}
+std::string quotedAttributeBody(std::string_view value) { return escapeAttribute(value); }
 
 // Call sign, frequency and QTH: an unquoted value and the highlight behind the field's name.
 // `keep` may refuse an occurrence by the text behind it.
 template <typename Keep>
-void fillPlainField(Rewriter& page, std::string_view name, std::string_view value, FieldColour colour, Keep keep)
+void fillPlainField(Rewriter& page, std::string_view name, std::string_view value,
+                    FieldColour colour, Keep keep)
 {
     if (value.empty())
         return;
     std::string pattern = "name=" + std::string(name);
-    std::string by = pattern + " value=" + unquotedAttribute(value) + " " +
-                     std::string(plainStyle(colour));
+    std::string by =
+        pattern + " value=" + unquotedAttribute(value) + " " + std::string(plainStyle(colour));
     page.replaceAll(pattern, by, Anchor::AttributeName, keep);
 }
 
-void fillPlainField(Rewriter& page, std::string_view name, std::string_view value, FieldColour colour)
+void fillPlainField(Rewriter& page, std::string_view name, std::string_view value,
+                    FieldColour colour)
 {
     fillPlainField(page, name, value, colour, [](std::string_view) { return true; });
 }
@@ -359,21 +363,23 @@ RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry,
         // "txt_QTHFrom" (the reporter's own QTH) begins with the QTH field's name and keeps
         // its own value.
         fillPlainField(page, "txt_QTH", entryValue(entry.qth), entry.qthColour,
-                       [](std::string_view behind) { return behind.substr(0, qthFromRest.size()) != qthFromRest; });
+                       [](std::string_view behind) {
+                           return behind.substr(0, qthFromRest.size()) != qthFromRest;
+                       });
 
         // The comment and the password may hold anything: quoted and escaped.
         const std::string comments = entryValue(entry.comments);
         if (!comments.empty()) {
             page.replaceAll("name=txt_Comments",
-                            "name=txt_Comments value=\"" + quotedAttributeBody(comments) + "\" " +
-                                std::string(plainStyle(entry.commentsColour)),
+                            "name=txt_Comments value=\"" + quotedAttributeBody(comments) + "\" "
+                                + std::string(plainStyle(entry.commentsColour)),
                             Anchor::AttributeName);
         }
         const std::string password = fillPassword ? entryValue(entry.password) : std::string();
         if (!password.empty()) {
             page.replaceAll("value=\"\" name=txt_Password",
-                            "value=\"" + quotedAttributeBody(password) + "\" name=txt_Password " +
-                                std::string(plainStyle(entry.passwordColour)),
+                            "value=\"" + quotedAttributeBody(password) + "\" name=txt_Password "
+                                + std::string(plainStyle(entry.passwordColour)),
                             Anchor::AttributeName);
         }
     }
@@ -393,8 +399,9 @@ std::vector<std::size_t> wideOffsets(std::u16string_view wide, std::string_view 
         while (byte < wanted && byte < ansi.size()) {
             const std::size_t len = text::charLength(ansi, byte);
             // One byte stands for one unit, or for a surrogate pair that became "?".
-            const bool pair = len == 1 && unit + 1 < wide.size() && wide[unit] >= 0xD800 &&
-                              wide[unit] <= 0xDBFF && wide[unit + 1] >= 0xDC00 && wide[unit + 1] <= 0xDFFF;
+            const bool pair = len == 1 && unit + 1 < wide.size() && wide[unit] >= 0xD800
+                              && wide[unit] <= 0xDBFF && wide[unit + 1] >= 0xDC00
+                              && wide[unit + 1] <= 0xDFFF;
             byte += len;
             unit += pair ? 2 : 1;
         }

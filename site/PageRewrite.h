@@ -67,7 +67,8 @@ struct RewriteResult {
 // a tag's attributes, an option's ">item<" must begin with a start tag's closing ">"; an
 // occurrence inside an attribute value, a comment or raw text (script, style) is left alone.
 // Without `fillPassword` the password field is left as the page has it.
-RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry, bool fillPassword = true);
+RewriteResult rewritePage(std::string_view ansiPage, const EntrySnapshot& entry,
+                          bool fillPassword = true);
 
 // The positions in `wide` of the given byte positions of `ansi`, which is `wide` converted to
 // code page 932 (text::toAnsi). `bytePositions` ascend and lie on character boundaries.

@@ -15,7 +15,6 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isAlpha(char c) { return c >= 'a' && c <= 'z'; } // after lower-casing
 bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f'); }
 
-
 std::vector<std::string_view> split(std::string_view s, char sep)
 {
     std::vector<std::string_view> parts;
@@ -142,14 +141,8 @@ std::string siteBaseFromSetting(std::string_view value)
     return std::string(defaultSiteBase);
 }
 
-std::string submitPageUrl(std::string_view base)
-{
-    return std::string(base) + "/submit.aspx";
-}
+std::string submitPageUrl(std::string_view base) { return std::string(base) + "/submit.aspx"; }
 
-std::string searchPageUrl(std::string_view base)
-{
-    return std::string(base) + "/search.aspx";
-}
+std::string searchPageUrl(std::string_view base) { return std::string(base) + "/search.aspx"; }
 
 } // namespace site

@@ -1,7 +1,7 @@
 // TForm1's posting-site handlers: the posting, search, stop and back buttons, and the browser
 // pane's events, with the page rewriting after each load.
-#include "app/Desktop.h"
 #include "app/AnsiQString.h"
+#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "entry/FieldRules.h"
 #include "site/CppWebBrowser.h"
@@ -39,11 +39,14 @@ bool isSiteOrigin(const QUrl& page, const QString& siteBase)
 {
     const QUrl base(siteBase);
     const auto port = [](const QUrl& u) {
-        return u.port(u.scheme() == QLatin1String("https") ? 443 : u.scheme() == QLatin1String("http") ? 80 : -1);
+        return u.port(u.scheme() == QLatin1String("https")  ? 443
+                      : u.scheme() == QLatin1String("http") ? 80
+                                                            : -1);
     };
-    return base.isValid() && page.isValid() && !base.host().isEmpty() &&
-           page.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0 &&
-           page.host().compare(base.host(), Qt::CaseInsensitive) == 0 && port(page) == port(base);
+    return base.isValid() && page.isValid() && !base.host().isEmpty()
+           && page.scheme().compare(base.scheme(), Qt::CaseInsensitive) == 0
+           && page.host().compare(base.host(), Qt::CaseInsensitive) == 0
+           && port(page) == port(base);
 }
 
 } // namespace
@@ -75,7 +78,8 @@ void TForm1::Button1Click(QObject* /*Sender*/)
 {
     const auto longAdvice = [this] {
         setFieldColour(combo_Freq, FieldColour::Attention);
-        desktop_.showAdvice(this, QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Long)));
+        desktop_.showAdvice(this,
+                            QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Long)));
     };
     if (state_.appliedFromLog) {
         if (state_.loggedModeText == "CW" && !entry::loggedFreqHasTenthKhz(state_.loggedFreqText))
@@ -160,10 +164,11 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
             site::dumpPage(2, result.text(), folder, args);
         if (!result.writeBack)
             return;
-        self->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, [self, token](bool written) {
-            // The engine paints no option background on a closed select.
-            if (self && written)
-                self->CppWebBrowser1->highlightChosenSelects(token);
-        });
+        self->CppWebBrowser1->writeRewritten(
+            html, page, std::move(result), token, [self, token](bool written) {
+                // The engine paints no option background on a closed select.
+                if (self && written)
+                    self->CppWebBrowser1->highlightChosenSelects(token);
+            });
     });
 }

@@ -161,8 +161,8 @@ std::size_t findNext(std::string_view text, std::string_view pattern, std::size_
         return std::string_view::npos;
     std::size_t pos = from;
     while (pos < text.size()) {
-        const std::size_t hit = pattern.size() == 1 ? text.find(pattern[0], pos)
-                                                    : findBytes(text, pattern, pos);
+        const std::size_t hit =
+            pattern.size() == 1 ? text.find(pattern[0], pos) : findBytes(text, pattern, pos);
         if (hit == std::string_view::npos)
             return hit;
         // A byte outside the lead range always ends a character, and so does `pos`; the
@@ -227,7 +227,8 @@ std::string copy(std::string_view text, long long start, long long count)
     auto from = static_cast<unsigned long long>(start - 1);
     if (from >= text.size())
         return {};
-    return std::string(text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
+    return std::string(
+        text.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(count)));
 }
 
 std::string join(std::string_view a, std::string_view b)
@@ -317,9 +318,9 @@ double readDouble(std::string_view s)
     auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // strtod gives HUGE_VAL on overflow and 0 on underflow.
-        bool huge = number.find_first_of("123456789") != std::string::npos &&
-                    (number.find_first_of("eE") == std::string::npos ||
-                     number[number.find_first_of("eE") + 1] != '-');
+        bool huge = number.find_first_of("123456789") != std::string::npos
+                    && (number.find_first_of("eE") == std::string::npos
+                        || number[number.find_first_of("eE") + 1] != '-');
         value = huge ? HUGE_VAL : 0.0;
     } else if (ec != std::errc()) {
         value = 0.0;

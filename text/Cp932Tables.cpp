@@ -60,8 +60,8 @@ public:
         char* inPtr = const_cast<char*>(in);
         char* outPtr = out;
         std::size_t inLeft = inLen, outLeft = outCap;
-        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1) ||
-            inLeft != 0)
+        if (iconv(cd_, &inPtr, &inLeft, &outPtr, &outLeft) == static_cast<std::size_t>(-1)
+            || inLeft != 0)
             return -1;
         return static_cast<int>(outCap - outLeft);
     }
@@ -93,8 +93,6 @@ std::uint16_t encodeOne(Converter& enc, char16_t unit)
     return 0xFFFF;
 }
 #endif
-
-
 
 std::unique_ptr<Cp932Tables> build()
 {

@@ -50,7 +50,10 @@ std::u16string fromUtf8(std::string_view s)
             continue;
         }
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        std::uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1Fu) : len == 3 ? (c & 0x0Fu) : (c & 0x07u);
+        std::uint32_t cp = len == 1   ? c
+                           : len == 2 ? (c & 0x1Fu)
+                           : len == 3 ? (c & 0x0Fu)
+                                      : (c & 0x07u);
         for (std::size_t k = 1; k < len; ++k)
             cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
         if (cp >= 0x10000) {

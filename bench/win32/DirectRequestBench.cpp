@@ -33,9 +33,9 @@ double microsecondsSince(Clock::time_point start)
     return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
 }
 
-using bench::Spread;
 using bench::loggerWindows;
 using bench::option;
+using bench::Spread;
 using bench::spreadOf;
 
 int benchRequest(long requests, long warmup)
@@ -71,8 +71,8 @@ int benchExchange(long runs, long loggers)
     logger::ReplyWindow replyWindow;
     {
         logger::Win32Transport probe(replyWindow.handle(), replyWindow.receiver());
-        if (loggerWindows(probe, static_cast<std::size_t>(loggers)).size() <
-            static_cast<std::size_t>(loggers)) {
+        if (loggerWindows(probe, static_cast<std::size_t>(loggers)).size()
+            < static_cast<std::size_t>(loggers)) {
             std::fprintf(stderr, "fewer than %ld logger windows\n", loggers);
             return 1;
         }
@@ -87,8 +87,8 @@ int benchExchange(long runs, long loggers)
         auto result = logger::runExchange(transport, logger::defaultOldVersionList);
         double elapsed = microsecondsSince(start);
         if (result.windows.size() != static_cast<std::size_t>(loggers)) {
-            std::fprintf(stderr, "the exchange found %zu windows, not %ld\n",
-                         result.windows.size(), loggers);
+            std::fprintf(stderr, "the exchange found %zu windows, not %ld\n", result.windows.size(),
+                         loggers);
             return 1;
         }
         rows = result.rows.size();

@@ -28,8 +28,8 @@ ReplyWindow::ReplyWindow()
     windowClass.lpszClassName = kClassName;
     // A second registration (another ReplyWindow in this process) fails harmlessly.
     RegisterClassA(&windowClass);
-    window_ = CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                              this);
+    window_ =
+        CreateWindowExA(0, kClassName, "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, this);
 }
 
 ReplyWindow::~ReplyWindow()

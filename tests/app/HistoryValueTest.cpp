@@ -23,7 +23,11 @@ TEST(HistoryValue, Encodes)
         {"list order kept", {"B", "A"}, "B\\r\\nA\\r\\n"},
         {"blanks and controls trimmed", {" \tA B\x01 "}, "A B\\r\\n"},
         {"empty entry", {""}, "\\r\\n"},
-        {"full-width space stays", {"\x81\x40" "A\x81\x40"}, "\x81\x40" "A\x81\x40\\r\\n"},
+        {"full-width space stays",
+         {"\x81\x40"
+          "A\x81\x40"},
+         "\x81\x40"
+         "A\x81\x40\\r\\n"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(encodeHistory(c.entries), c.expected) << c.name;

@@ -14,7 +14,8 @@ TEST(InstanceGuardName, BuiltFromThePathWithSeparatorsReplaced)
         {"linux path", "/opt/marlwick/marlwick", "BrannochMarlwick_opt_marlwick_marlwick"},
 #endif
         {"letter case kept", "C:\\TOOLS\\marlwick.EXE", "BrannochMarlwickC__TOOLS_marlwick_EXE"},
-        {"underscores collide with separators", "C:_Tools_Marlwick_exe", "BrannochMarlwickC__Tools_Marlwick_exe"},
+        {"underscores collide with separators", "C:_Tools_Marlwick_exe",
+         "BrannochMarlwickC__Tools_Marlwick_exe"},
         {"colon and dot", "a:b.c", "BrannochMarlwicka_b_c"},
     };
     for (const auto& c : cases)

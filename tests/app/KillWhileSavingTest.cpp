@@ -64,12 +64,13 @@ std::vector<Key> savedKeys()
         {"Main", "Pass", {"AAAAsealedA", std::string(200, 'B')}},
         {"Main", "RmksSel", {"0", "2"}},
     };
-    const char* const columns[] = {"No",   "Call", "Date", "Time", "His",  "My",
-                                   "Freq", "Mode", "Code", "GL",   "QSL",  "Name",
-                                   "QTH",  "Remarks1", "Remarks2"};
+    const char* const columns[] = {"No",  "Call", "Date", "Time",     "His",
+                                   "My",  "Freq", "Mode", "Code",     "GL",
+                                   "QSL", "Name", "QTH",  "Remarks1", "Remarks2"};
     int width = 31;
     for (const char* column : columns) {
-        keys.push_back({"ListWidth", column, {std::to_string(width), std::to_string(width + 1000)}});
+        keys.push_back(
+            {"ListWidth", column, {std::to_string(width), std::to_string(width + 1000)}});
         width += 17;
     }
     keys.push_back({"Hamlog", "Old_Version", {"5.3,5.2", "5.4,5.3,5.2,5.1,5.0"}});
@@ -149,8 +150,8 @@ std::string checkFile(const std::string& bytes, const std::vector<Key>& keys, St
         else if (value == key->value[1])
             seen[section][name] = 1;
         else
-            return "a value of neither generation: [" + section + "] " + name + "=" +
-                   value.substr(0, 80);
+            return "a value of neither generation: [" + section + "] " + name + "="
+                   + value.substr(0, 80);
     }
 
     // The keys present are a leading run of the save order; their generations switch at
@@ -196,8 +197,8 @@ std::string checkFile(const std::string& bytes, const std::vector<Key>& keys, St
 
     // And the library's reader sees each key as one of the generations.
     for (std::size_t i = 0; i < present; ++i)
-        if (app::readProfileString(bytes, keys[i].section, keys[i].name, "?") !=
-            keys[i].value[generation[i]])
+        if (app::readProfileString(bytes, keys[i].section, keys[i].name, "?")
+            != keys[i].value[generation[i]])
             return "the reader sees another value for " + keys[i].name;
     return "";
 }
@@ -280,7 +281,8 @@ protected:
         if (!fs::is_directory(base, ec))
             GTEST_SKIP() << base << " is not available";
         std::random_device random;
-        folder_ = base / ("marlwick-killsave-" + std::to_string(random()) + std::to_string(random()));
+        folder_ =
+            base / ("marlwick-killsave-" + std::to_string(random()) + std::to_string(random()));
         ASSERT_TRUE(fs::create_directories(folder_, ec)) << folder_;
         file_ = folder_ / "Marlwick.ini";
     }
@@ -351,8 +353,8 @@ TEST_P(KillWhileSavingTest, FileIsNeverTornAndEveryKeyIsOldOrNew)
         if (started && !firstWriteDone && round % 10 == 9)
             firstWriteDone = ::read(report[0], &ready, 1) == 1 && ready == 'W';
 
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            static_cast<long>(std::exp(logDelay(random)))));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>(std::exp(logDelay(random)))));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -379,9 +381,8 @@ TEST_P(KillWhileSavingTest, FileIsNeverTornAndEveryKeyIsOldOrNew)
 
     const std::size_t leftovers = temporaryFiles();
     std::cout << "[ rounds   ] " << round << " kills, " << killedMidway
-              << " left a save half done, " << placesCut.size()
-              << " different places cut, " << leftovers << " temporary files left behind"
-              << std::endl;
+              << " left a save half done, " << placesCut.size() << " different places cut, "
+              << leftovers << " temporary files left behind" << std::endl;
     RecordProperty("leftover_temporary_files", static_cast<int>(leftovers));
 
     // A save let run to its end still works beside the leftovers: the cut one is finished,
@@ -438,8 +439,8 @@ TEST_P(KillWhileSavingTest, WholeSaveLeavesTheOldFileOrTheNew)
         // then one round waits for it, so some kill always lands behind a complete write.
         if (started && !firstWriteDone && round % 10 == 9)
             firstWriteDone = ::read(report[0], &ready, 1) == 1 && ready == 'W';
-        std::this_thread::sleep_for(std::chrono::microseconds(
-            static_cast<long>(std::exp(logDelay(random)))));
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(static_cast<long>(std::exp(logDelay(random)))));
         ::kill(child, SIGKILL);
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);

@@ -46,7 +46,7 @@ protected:
     {
         std::random_device random;
         scratch_ = fs::temp_directory_path()
-            / ("marlwick-vault-" + std::to_string(random()) + std::to_string(random()));
+                   / ("marlwick-vault-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(scratch_);
         useDataHome("data");
     }
@@ -142,9 +142,9 @@ TEST_F(KeyFileVault, KeyFileIsPrivateAndKept)
     EXPECT_EQ(contents(keyFile()), key);
     EXPECT_EQ(openPassword(sealed), "other");
     // Nothing but the key: the temporary file of its making is gone.
-    EXPECT_EQ(std::distance(fs::directory_iterator(keyFile().parent_path()),
-                            fs::directory_iterator()),
-              1);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(keyFile().parent_path()), fs::directory_iterator()),
+        1);
 }
 
 TEST_F(KeyFileVault, EmptyPasswordIsStoredEmpty)
@@ -214,8 +214,8 @@ const SecretSchema* keySchema()
 std::string serviceKey()
 {
     GError* error = nullptr;
-    gchar* secret = secret_password_lookup_sync(keySchema(), nullptr, &error, "kind",
-                                                "password-key", nullptr);
+    gchar* secret =
+        secret_password_lookup_sync(keySchema(), nullptr, &error, "kind", "password-key", nullptr);
     if (error)
         g_error_free(error);
     std::string key = secret ? secret : "";
@@ -230,8 +230,7 @@ protected:
         if (!std::getenv("MARLWICK_VAULT_SECRET_SERVICE"))
             GTEST_SKIP() << "runs inside scripts/lib/vault-secret-service";
         VaultTest::SetUp();
-        secret_password_clear_sync(keySchema(), nullptr, nullptr, "kind", "password-key",
-                                   nullptr);
+        secret_password_clear_sync(keySchema(), nullptr, nullptr, "kind", "password-key", nullptr);
     }
 };
 
@@ -252,8 +251,8 @@ TEST_F(ServiceVault, LostKeyLeavesTheValueUnopenable)
 {
     const std::string sealed = sealPassword("pw12");
     ASSERT_TRUE(app::isSealedPassword(sealed));
-    ASSERT_TRUE(secret_password_clear_sync(keySchema(), nullptr, nullptr, "kind",
-                                           "password-key", nullptr));
+    ASSERT_TRUE(
+        secret_password_clear_sync(keySchema(), nullptr, nullptr, "kind", "password-key", nullptr));
     EXPECT_EQ(openPassword(sealed), "");
     const std::string resealed = sealPassword("pw12");
     EXPECT_EQ(openPassword(resealed), "pw12");
@@ -277,8 +276,7 @@ TEST_F(ServiceVault, ValueSealedWithTheKeyFileStillOpens)
                           reinterpret_cast<const unsigned char*>(plain.data()), plain.size(), box,
                           key);
     char text[sodium_base64_ENCODED_LEN(sizeof box, sodium_base64_VARIANT_URLSAFE_NO_PADDING)];
-    sodium_bin2base64(text, sizeof text, box, sizeof box,
-                      sodium_base64_VARIANT_URLSAFE_NO_PADDING);
+    sodium_bin2base64(text, sizeof text, box, sizeof box, sodium_base64_VARIANT_URLSAFE_NO_PADDING);
 
     EXPECT_EQ(openPassword(std::string("MWSEAL1:") + text), plain);
 }

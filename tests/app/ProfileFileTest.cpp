@@ -30,7 +30,7 @@ protected:
     {
         std::random_device random;
         folder_ = fs::temp_directory_path()
-            / ("marlwick-profile-" + std::to_string(random()) + std::to_string(random()));
+                  / ("marlwick-profile-" + std::to_string(random()) + std::to_string(random()));
         fs::create_directories(folder_);
         file_ = folder_ / "Marlwick.ini";
     }
@@ -111,7 +111,9 @@ TEST_F(ProfileFileTest, ManyKeysInOneWrite)
 {
     put(file_, "; mine\r\n[Main]\r\nCall=old\r\nUnknown=kept\r\n");
     const std::vector<app::ProfileWrite> writes = {
-        {"Window", "Top", "5"}, {"Main", "Call", "JA1ABC"}, {"Main", "Qth", "TOKYO"},
+        {"Window", "Top", "5"},
+        {"Main", "Call", "JA1ABC"},
+        {"Main", "Qth", "TOKYO"},
     };
     std::string oneByOne = contents(file_);
     for (const auto& w : writes)
@@ -126,7 +128,8 @@ TEST_F(ProfileFileTest, ManyKeysInOneWrite)
     EXPECT_EQ(now.readInt("Window", "Top", 0), 5);
 
     // A refused name ends the batch: what came before it is saved, nothing after it.
-    ASSERT_FALSE(profile.writeStrings({{"Main", "Call", "JA2XYZ"}, {"Main", "", "x"}, {"Main", "Qth", "OSAKA"}}));
+    ASSERT_FALSE(profile.writeStrings(
+        {{"Main", "Call", "JA2XYZ"}, {"Main", "", "x"}, {"Main", "Qth", "OSAKA"}}));
     EXPECT_EQ(profile.readString("Main", "Call", ""), "JA2XYZ");
     EXPECT_EQ(profile.readString("Main", "Qth", ""), "TOKYO");
     EXPECT_EQ(profile.readString("Main", "Unknown", ""), "kept");
@@ -182,13 +185,15 @@ TEST_F(ProfileFileTest, NeverWritesThroughALink)
         fs::create_symlink(real, file_);
         ProfileFile profile(file_);
         EXPECT_FALSE(profile.writeString("Main", "Call", "JA1ABC")) << c.name;
-        EXPECT_FALSE(profile.writeStrings({{"Main", "Call", "JA1ABC"}, {"Main", "Qth", "X"}})) << c.name;
+        EXPECT_FALSE(profile.writeStrings({{"Main", "Call", "JA1ABC"}, {"Main", "Qth", "X"}}))
+            << c.name;
         EXPECT_TRUE(fs::is_symlink(file_)) << c.name;
         EXPECT_EQ(fs::exists(real), c.targetThere) << c.name;
         if (c.targetThere) {
             EXPECT_EQ(contents(real), "[Main]\r\nCall=old\r\n") << c.name;
         }
-        EXPECT_EQ(entriesInFolder(), c.targetThere ? 2u : 1u) << c.name << ": no temporary file left";
+        EXPECT_EQ(entriesInFolder(), c.targetThere ? 2u : 1u)
+            << c.name << ": no temporary file left";
     }
 }
 

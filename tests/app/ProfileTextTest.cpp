@@ -16,12 +16,12 @@ using app::writeProfileString;
 namespace {
 
 // Code page 932 names of the "リンク" section.
-const std::string linkSection = "\x83\x8A\x83\x93\x83\x4E";                 // リンク
-const std::string linkHaSection = "\x83\x8A\x83\x93\x83\x6E";               // リンハ: ク with 'N' folded
+const std::string linkSection = "\x83\x8A\x83\x93\x83\x4E";   // リンク
+const std::string linkHaSection = "\x83\x8A\x83\x93\x83\x6E"; // リンハ: ク with 'N' folded
 const std::string newWindow =
     "\x90\x56\x83\x45\x83\x42\x83\x93\x83\x68\x83\x45\x8B\x96\x89\xC2"; // 新ウィンドウ許可
 const std::string fullWidthSpace = "\x81\x40";
-const std::string hiraganaA = "\x82\xA0";                             // あ
+const std::string hiraganaA = "\x82\xA0"; // あ
 
 std::string bytes(const char* data, std::size_t size) { return std::string(data, size); }
 
@@ -57,11 +57,11 @@ TEST(ProfileRead, FindsValuesByWindowsRules)
         {"full-width space stays", "[A]\r\nk=" + fullWidthSpace + "v" + fullWidthSpace + "\r\n",
          "A", "k", fullWidthSpace + "v" + fullWidthSpace},
         {"value ends at a NUL", bytes("[A]\r\nk=a\0b\r\n", 12), "A", "k", "a"},
-        {"Japanese section and key", "[" + linkSection + "]\r\n" + newWindow + "=N\r\n", linkSection, newWindow,
-         "N"},
-        {"a folded trail byte is another name", "[" + linkHaSection + "]\r\nk=ha\r\n[" + linkSection
-                                                     + "]\r\nk=ku\r\n",
-         linkSection, "k", "ku"},
+        {"Japanese section and key", "[" + linkSection + "]\r\n" + newWindow + "=N\r\n",
+         linkSection, newWindow, "N"},
+        {"a folded trail byte is another name",
+         "[" + linkHaSection + "]\r\nk=ha\r\n[" + linkSection + "]\r\nk=ku\r\n", linkSection, "k",
+         "ku"},
         {"trail byte 0x5D is no closing bracket", "[A]\r\n[B\x81\x5D\r\nk=1\r\n", "A", "k", "1"},
         {"UTF-8 mark", "\xEF\xBB\xBF[B]\r\nk=\xE3\x81\x82\r\n", "B", "k", hiraganaA},
         {"UTF-16 LE mark", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0\x42\x30\r\0\n\0", 22), "B", "k",
@@ -157,19 +157,16 @@ TEST(ProfileWrite, ChangesOnlyWhatItWrites)
         std::string expected;
     } cases[] = {
         {"first write makes the file", "", "Window", "Top", "25", "[Window]\r\nTop=25\r\n"},
-        {"replaced in place, file's spelling kept", "[window]\r\nTOP=5\r\nx=1\r\n", "Window",
-         "Top", "6", "[window]\r\nTOP=6\r\nx=1\r\n"},
+        {"replaced in place, file's spelling kept", "[window]\r\nTOP=5\r\nx=1\r\n", "Window", "Top",
+         "6", "[window]\r\nTOP=6\r\nx=1\r\n"},
         {"other lines kept byte for byte", "; c\r\n\r\n[A]\r\n  k = 1 \r\n\r\nz = 2\n", "A", "k",
          "3", "; c\r\n\r\n[A]\r\nk=3\r\n\r\nz = 2\n"},
-        {"new key after the section's last line",
-         "[A]\r\nk=1\r\n;note\r\n\r\n[B]\r\nz=1\r\n", "A", "n", "2",
-         "[A]\r\nk=1\r\n;note\r\nn=2\r\n\r\n[B]\r\nz=1\r\n"},
-        {"new key in an empty section", "[A]\r\n[B]\r\n", "A", "k", "1",
-         "[A]\r\nk=1\r\n[B]\r\n"},
+        {"new key after the section's last line", "[A]\r\nk=1\r\n;note\r\n\r\n[B]\r\nz=1\r\n", "A",
+         "n", "2", "[A]\r\nk=1\r\n;note\r\nn=2\r\n\r\n[B]\r\nz=1\r\n"},
+        {"new key in an empty section", "[A]\r\n[B]\r\n", "A", "k", "1", "[A]\r\nk=1\r\n[B]\r\n"},
         {"new key where the file lacks its last break", "[A]\r\nk=1", "A", "n", "2",
          "[A]\r\nk=1\r\nn=2\r\n"},
-        {"new section at the end", "[A]\r\nk=1", "B", "n", "2",
-         "[A]\r\nk=1\r\n[B]\r\nn=2\r\n"},
+        {"new section at the end", "[A]\r\nk=1", "B", "n", "2", "[A]\r\nk=1\r\n[B]\r\nn=2\r\n"},
         {"new section after trailing blank lines", "[A]\r\nk=1\r\n\r\n", "B", "n", "2",
          "[A]\r\nk=1\r\n\r\n[B]\r\nn=2\r\n"},
         {"into the first of duplicate sections", "[A]\r\nk=1\r\n[A]\r\nj=2\r\n", "A", "j", "3",
@@ -189,14 +186,16 @@ TEST(ProfileWrite, ChangesOnlyWhatItWrites)
          "[" + linkSection + "]\r\n" + newWindow + "=Y\r\n"},
         {"LF file keeps its breaks, new line has CR LF", "[A]\nk=1\n", "A", "n", "2",
          "[A]\nk=1\nn=2\r\n"},
-        {"UTF-8 file becomes code page 932 as a whole", "\xEF\xBB\xBF[B]\r\nk=\xE3\x81\x82\n;\xE2\x98\x83\r\n",
-         "B", "n", hiraganaA, "[B]\r\nk=" + hiraganaA + "\n;?\r\nn=" + hiraganaA + "\r\n"},
+        {"UTF-8 file becomes code page 932 as a whole",
+         "\xEF\xBB\xBF[B]\r\nk=\xE3\x81\x82\n;\xE2\x98\x83\r\n", "B", "n", hiraganaA,
+         "[B]\r\nk=" + hiraganaA + "\n;?\r\nn=" + hiraganaA + "\r\n"},
         {"UTF-16 file stays UTF-16", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0", 12), "B", "k", hiraganaA,
          bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0\x42\x30\r\0\n\0", 22)},
-        {"stray last byte of a UTF-16 file dropped", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0X", 13), "B", "k", "1",
-         bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0", 22)},
-        {"stray byte behind a UTF-16 line without a break", bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0", 19),
-         "B", "n", "2", bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0n\0=\0002\0\r\0\n", 32)},
+        {"stray last byte of a UTF-16 file dropped", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0X", 13), "B",
+         "k", "1", bytes("\xFF\xFE[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0", 22)},
+        {"stray byte behind a UTF-16 line without a break",
+         bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0", 19), "B", "n", "2",
+         bytes("\xFE\xFF\0[\0B\0]\0\r\0\n\0k\0=\0001\0\r\0\n\0n\0=\0002\0\r\0\n", 32)},
     };
     for (const auto& c : cases) {
         std::string content = c.content;
@@ -244,16 +243,24 @@ TEST(ProfileDocument, ManyWritesEqualSingleWrites)
 {
     const std::string files[] = {
         "",
-        "; hand-made\r\n\r\n[window]\r\n  TOP = 1 \r\nodd line\r\n\r\n[Main]\nPass\n[main]\nCall=dup\n",
+        "; hand-made\r\n\r\n[window]\r\n  TOP = 1 \r\nodd "
+        "line\r\n\r\n[Main]\nPass\n[main]\nCall=dup\n",
         "k=before any section\r\n[Log]\r\nCall=A\r\nCall=B\r\n[Log]\r\nQth=x",
         "\xEF\xBB\xBF[Main]\r\nQth=\xE3\x81\x82\r\n",
         bytes("\xFF\xFE[\0M\0a\0i\0n\0]\0\r\0\n\0X", 19),
     };
     const ProfileWrite writes[] = {
-        {"Window", "Top", "-5"},   {"Window", "Left", "25"},      {"Log", "Call", "A\\r\\n"},
-        {"Log", "Qth", ""},        {"Main", "Call", "  JA1ABC "}, {"Main", "Pass", "MWSEAL1:x"},
-        {"Window", "Top", "7"},    {"", "k", "v"},                {"Main", "bad=key", "v"},
-        {linkSection, newWindow, "N"}, {"Hamlog", "Old_Version", "5.21,5.22"},
+        {"Window", "Top", "-5"},
+        {"Window", "Left", "25"},
+        {"Log", "Call", "A\\r\\n"},
+        {"Log", "Qth", ""},
+        {"Main", "Call", "  JA1ABC "},
+        {"Main", "Pass", "MWSEAL1:x"},
+        {"Window", "Top", "7"},
+        {"", "k", "v"},
+        {"Main", "bad=key", "v"},
+        {linkSection, newWindow, "N"},
+        {"Hamlog", "Old_Version", "5.21,5.22"},
     };
     for (const std::string& file : files) {
         SCOPED_TRACE(file);
@@ -266,7 +273,8 @@ TEST(ProfileDocument, ManyWritesEqualSingleWrites)
         }
         for (const ProfileWrite& w : writes)
             EXPECT_EQ(doc.readString(w.section, w.key, "DEF"),
-                      readProfileString(single, w.section, w.key, "DEF")) << w.key;
+                      readProfileString(single, w.section, w.key, "DEF"))
+                << w.key;
     }
     app::ProfileDocument fresh;
     ASSERT_TRUE(fresh.writeString("A", "k", "v"));
@@ -279,8 +287,8 @@ TEST(ProfileWrite, FileFromNothingKeepsTheWriteOrder)
     const struct {
         const char *section, *key, *value;
     } writes[] = {
-        {"Window", "Top", "-5000"}, {"Window", "Left", "25"}, {"Log", "Call", "JA1ABC\\r\\n"},
-        {"Window", "Height", "400"}, {"Log", "Freq", ""},     {"Window", "Top", "10"},
+        {"Window", "Top", "-5000"},  {"Window", "Left", "25"}, {"Log", "Call", "JA1ABC\\r\\n"},
+        {"Window", "Height", "400"}, {"Log", "Freq", ""},      {"Window", "Top", "10"},
     };
     for (const auto& w : writes)
         ASSERT_TRUE(writeProfileString(content, w.section, w.key, w.value));
@@ -320,7 +328,8 @@ TEST(ProfileWrite, ReadsBackWhatItWrote)
         {"blanks are not read back", "  TOKYO  ", "TOKYO"},
         {"enclosing quotes are not read back", "\"x\"", "x"},
         {"sealed password form", "MWSEAL1:abc-_09", "MWSEAL1:abc-_09"},
-        {"long history value", std::string(3000, 'a') + "\\r\\n", std::string(3000, 'a') + "\\r\\n"},
+        {"long history value", std::string(3000, 'a') + "\\r\\n",
+         std::string(3000, 'a') + "\\r\\n"},
         {"Japanese", hiraganaA + fullWidthSpace, hiraganaA + fullWidthSpace},
         {"empty", "", ""},
     };

@@ -33,8 +33,7 @@ TEST(SettingsPath, BesideTheProgram)
     };
     for (const auto& c : cases) {
         const std::u8string got = app::settingsPathFor(c.program).generic_u8string();
-        EXPECT_TRUE(got == c.expected)
-            << c.name << ": got " << std::string(got.begin(), got.end());
+        EXPECT_TRUE(got == c.expected) << c.name << ": got " << std::string(got.begin(), got.end());
     }
 }
 
@@ -54,14 +53,16 @@ TEST(SettingsPath, UserConfigurationFolder)
         std::string expected;
     } cases[] = {
         {"configuration home set", cfg.c_str(), home.c_str(), cfg + "/marlwick/marlwick.ini"},
-        {"unset: under the home folder", nullptr, home.c_str(), home + "/.config/marlwick/marlwick.ini"},
+        {"unset: under the home folder", nullptr, home.c_str(),
+         home + "/.config/marlwick/marlwick.ini"},
         {"empty counts as unset", "", home.c_str(), home + "/.config/marlwick/marlwick.ini"},
         {"relative is ignored", "cfg", home.c_str(), home + "/.config/marlwick/marlwick.ini"},
         {"no home either", nullptr, nullptr, ""},
         {"relative home", "", "op", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::userSettingsPath(c.xdgConfigHome, c.home).generic_string(), c.expected) << c.name;
+        EXPECT_EQ(app::userSettingsPath(c.xdgConfigHome, c.home).generic_string(), c.expected)
+            << c.name;
 }
 
 namespace {
@@ -70,7 +71,8 @@ class SettingsPlace : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        root = fs::temp_directory_path() / ("marlwick-place-" + std::to_string(std::random_device{}()));
+        root = fs::temp_directory_path()
+               / ("marlwick-place-" + std::to_string(std::random_device{}()));
         fs::create_directories(root / "program");
     }
     void TearDown() override
@@ -151,7 +153,8 @@ TEST_F(SettingsPlace, BesideTheProgramOnlyWhereAPortableCopyCanWrite)
         {"a link is never written through", false, true, There::Link, false},
         {"a folder in the way is reported by the save", false, true, There::Folder, true},
         {"installed program", false, false, There::Nothing, false},
-        {"another user's file beside a read-only program", false, false, There::WritableFile, false},
+        {"another user's file beside a read-only program", false, false, There::WritableFile,
+         false},
         {"folder in the way of a read-only program", false, false, There::Folder, true},
         {"packaged program", true, true, There::Nothing, false},
         {"packaged program with a file beside it (root's)", true, true, There::WritableFile, false},
@@ -166,7 +169,9 @@ TEST_F(SettingsPlace, BesideTheProgramOnlyWhereAPortableCopyCanWrite)
         case There::WritableFile:
         case There::ReadOnlyFile:
             std::ofstream(beside) << "[Main]\r\n";
-            fs::permissions(beside, c.there == There::ReadOnlyFile ? fs::perms::owner_read : fs::perms::owner_read | fs::perms::owner_write);
+            fs::permissions(beside, c.there == There::ReadOnlyFile
+                                        ? fs::perms::owner_read
+                                        : fs::perms::owner_read | fs::perms::owner_write);
             break;
         case There::Link:
             // Windows gives links to administrators only.
@@ -176,11 +181,13 @@ TEST_F(SettingsPlace, BesideTheProgramOnlyWhereAPortableCopyCanWrite)
             break;
         case There::Folder: fs::create_directory(beside); break;
         }
-        const app::SettingsPlace place = app::chooseSettingsPlace(program, user, c.packaged, c.folderWritable);
+        const app::SettingsPlace place =
+            app::chooseSettingsPlace(program, user, c.packaged, c.folderWritable);
         EXPECT_EQ(place.file, c.expectBeside ? beside : user) << c.name;
         EXPECT_EQ(place.besideProgram, c.expectBeside) << c.name;
         // Without a user folder there is nowhere else, except for a packaged program.
-        const app::SettingsPlace noUser = app::chooseSettingsPlace(program, fs::path(), c.packaged, c.folderWritable);
+        const app::SettingsPlace noUser =
+            app::chooseSettingsPlace(program, fs::path(), c.packaged, c.folderWritable);
         EXPECT_EQ(noUser.file, c.packaged ? fs::path() : beside) << c.name;
         EXPECT_EQ(noUser.besideProgram, !c.packaged) << c.name;
     }
@@ -226,16 +233,21 @@ TEST(SettingsPath, BrowserProfileGoesWithTheSettings)
         {"no home either", nullptr, nullptr, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(app::userDataFolder(c.xdgDataHome, c.home).generic_string(), c.expected) << c.name;
+        EXPECT_EQ(app::userDataFolder(c.xdgDataHome, c.home).generic_string(), c.expected)
+            << c.name;
 
     const fs::path dataFolder = fs::path(data) / "marlwick";
-    EXPECT_EQ(app::browserProfileFolder({top + "/opt/x/marlwick.ini", true}, dataFolder).generic_string(),
-              top + "/opt/x/marlwick.browser");
-    EXPECT_EQ(app::browserProfileFolder({top + "/T/Marlwick.ini", true}, dataFolder).generic_string(),
-              top + "/T/Marlwick.browser");
-    EXPECT_EQ(app::browserProfileFolder({top + "/cfg/marlwick/marlwick.ini", false}, dataFolder).generic_string(),
+    EXPECT_EQ(
+        app::browserProfileFolder({top + "/opt/x/marlwick.ini", true}, dataFolder).generic_string(),
+        top + "/opt/x/marlwick.browser");
+    EXPECT_EQ(
+        app::browserProfileFolder({top + "/T/Marlwick.ini", true}, dataFolder).generic_string(),
+        top + "/T/Marlwick.browser");
+    EXPECT_EQ(app::browserProfileFolder({top + "/cfg/marlwick/marlwick.ini", false}, dataFolder)
+                  .generic_string(),
               data + "/marlwick/browser");
-    EXPECT_EQ(app::browserProfileFolder({top + "/cfg/marlwick/marlwick.ini", false}, fs::path()), fs::path());
+    EXPECT_EQ(app::browserProfileFolder({top + "/cfg/marlwick/marlwick.ini", false}, fs::path()),
+              fs::path());
 }
 
 TEST_F(SettingsPlace, WritableFolderProbe)
@@ -245,12 +257,14 @@ TEST_F(SettingsPlace, WritableFolderProbe)
     // A folder whose path runs through a file cannot hold anything, whoever asks.
     std::ofstream(root / "plain") << "x";
     EXPECT_FALSE(app::folderWritable(root / "plain"));
-    EXPECT_EQ(app::chooseSettingsPlace(root / "plain" / "marlwick", root / "u.ini", false).file, root / "u.ini");
+    EXPECT_EQ(app::chooseSettingsPlace(root / "plain" / "marlwick", root / "u.ini", false).file,
+              root / "u.ini");
     EXPECT_EQ(app::chooseSettingsPlace(root / "program" / "marlwick", root / "u.ini", false).file,
               root / "program" / "marlwick.ini");
 #ifndef _WIN32
     // Read-only by its mode: only root, whom modes do not stop, may still write there.
-    fs::permissions(root / "program", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    fs::permissions(root / "program", fs::perms::owner_read | fs::perms::owner_exec,
+                    fs::perm_options::replace);
     EXPECT_EQ(app::folderWritable(root / "program"), ::geteuid() == 0);
 #endif
 }
@@ -282,18 +296,21 @@ TEST_F(SettingsPlace, PrivateFolderIsMadeWithItsParentsClosedToOthers)
         FolderCheck expected;
     } cases[] = {
         {"user only", fs::perms::owner_all, FolderCheck::Private},
-        {"others may read", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
-                                | fs::perms::others_read | fs::perms::others_exec,
+        {"others may read",
+         fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec
+             | fs::perms::others_read | fs::perms::others_exec,
          FolderCheck::Private},
         {"group may write", fs::perms::owner_all | fs::perms::group_all, FolderCheck::OpenToOthers},
-        {"anyone may write", fs::perms::owner_all | fs::perms::others_all, FolderCheck::OpenToOthers},
+        {"anyone may write", fs::perms::owner_all | fs::perms::others_all,
+         FolderCheck::OpenToOthers},
         {"sticky but open", fs::perms::all | fs::perms::sticky_bit, FolderCheck::OpenToOthers},
     };
     for (const auto& c : cases) {
         fs::permissions(folder, c.mode, fs::perm_options::replace);
         EXPECT_EQ(app::checkPrivateFolder(folder), c.expected) << c.name;
         EXPECT_EQ(app::makePrivateFolder(folder), c.expected) << c.name;
-        EXPECT_EQ(fs::status(folder).permissions(), c.mode) << c.name << ": the check changes nothing";
+        EXPECT_EQ(fs::status(folder).permissions(), c.mode)
+            << c.name << ": the check changes nothing";
     }
 #endif
 }

@@ -42,12 +42,17 @@ TEST(WindowPlace, StoredPlaceFitsThePresentScreens)
         {"beyond the second screen", {5000, 300, 817, 749}, two, {2383, 300, 817, 749}, true},
         {"bigger than every screen", {0, 0, 5000, 4000}, one, {0, 0, 5000, 4000}, true},
         {"beyond any window system", {25, 25, 100000, 749}, one, {25, 25, 817, 749}, false},
-        {"design size on a half-scale screen", {25, 25, 817, 749}, halfScale, {25, 25, 817, 749}, true},
+        {"design size on a half-scale screen",
+         {25, 25, 817, 749},
+         halfScale,
+         {25, 25, 817, 749},
+         true},
         {"off a half-scale screen", {700, 600, 817, 749}, halfScale, {0, 0, 817, 749}, true},
         {"no screen known", {-30000, 25, 0, 0}, none, {-16000, 25, 817, 749}, false},
     };
     for (const Case& c : cases) {
-        const app::FittedPlace got = app::fitWindowPlace(c.stored, c.screens, {817, 200}, {817, 749});
+        const app::FittedPlace got =
+            app::fitWindowPlace(c.stored, c.screens, {817, 200}, {817, 749});
         EXPECT_EQ(got.place, c.expected) << c.name;
         EXPECT_EQ(got.storedUsable, c.usable) << c.name;
     }

@@ -65,7 +65,8 @@ protected:
     // Waits until the page's body satisfies the JavaScript condition.
     bool waitForPage(const QString& condition, int ms = 30000)
     {
-        return waitFor([&] { return page() && js(QStringLiteral("!!(%1)").arg(condition)).toBool(); }, ms);
+        return waitFor(
+            [&] { return page() && js(QStringLiteral("!!(%1)").arg(condition)).toBool(); }, ms);
     }
 
     static DemoSite* site;

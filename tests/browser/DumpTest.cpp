@@ -34,7 +34,8 @@ TEST_F(Dump, WritesBothStagesWithBackupsAndMaskedPassword)
 
     form->edt_Password->setText(QStringLiteral("pw12"));
     form->Button1->click();
-    ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('[name=txt_Password]').value=='pw12'")));
+    ASSERT_TRUE(
+        waitForPage(QStringLiteral("document.querySelector('[name=txt_Password]').value=='pw12'")));
     const QByteArray stage1 = fileBytes(QStringLiteral("MarlwickDbg_1.txt"));
     const QByteArray stage2 = fileBytes(QStringLiteral("MarlwickDbg_2.txt"));
     EXPECT_TRUE(stage1.contains(ansi(QStringLiteral("レポートの書き込み"))));
@@ -45,10 +46,12 @@ TEST_F(Dump, WritesBothStagesWithBackupsAndMaskedPassword)
 
     form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/onair.aspx"));
     ASSERT_TRUE(waitFor([&] {
-        return fileBytes(QStringLiteral("MarlwickDbg_2.txt")).contains(ansi(QStringLiteral("最新オンエアー情報")));
+        return fileBytes(QStringLiteral("MarlwickDbg_2.txt"))
+            .contains(ansi(QStringLiteral("最新オンエアー情報")));
     }));
     EXPECT_EQ(fileBytes(QStringLiteral("MarlwickDbg_1.bak")), stage1);
     EXPECT_EQ(fileBytes(QStringLiteral("MarlwickDbg_2.bak")), stage2);
     // A page that is not rewritten gives the same text in both stages.
-    EXPECT_EQ(fileBytes(QStringLiteral("MarlwickDbg_1.txt")), fileBytes(QStringLiteral("MarlwickDbg_2.txt")));
+    EXPECT_EQ(fileBytes(QStringLiteral("MarlwickDbg_1.txt")),
+              fileBytes(QStringLiteral("MarlwickDbg_2.txt")));
 }

@@ -30,8 +30,9 @@ protected:
     {
         form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
         form->Button1->click();
-        ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
-                                               "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
+        ASSERT_TRUE(waitForPage(
+            QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
+                           "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
     }
     QString bodyText() { return js(QString::fromLatin1(kBodyText)).toString(); }
     // From now on counts in ownPageEnds the ends of loads of the pane's own failure page (its
@@ -43,8 +44,8 @@ protected:
         counting_ = true;
         QObject::connect(page(), &QWebEnginePage::loadingChanged, form.get(),
                          [this](const QWebEngineLoadingInfo& info) {
-                             if (info.url().scheme() == QLatin1String("data") &&
-                                 info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
+                             if (info.url().scheme() == QLatin1String("data")
+                                 && info.status() != QWebEngineLoadingInfo::LoadStartedStatus)
                                  ++ownPageEnds;
                          });
     }
@@ -73,11 +74,12 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
     };
     const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(deadPort());
     const Case cases[] = {
-        {"nothing listens", dead + QStringLiteral("/submit.aspx"), QStringLiteral("ERR_CONNECTION_REFUSED")},
+        {"nothing listens", dead + QStringLiteral("/submit.aspx"),
+         QStringLiteral("ERR_CONNECTION_REFUSED")},
         {"connection closed unanswered", site->base() + QStringLiteral("/fault/hang-up.aspx"),
          QStringLiteral("ERR_EMPTY_RESPONSE")},
-        {"error status with an empty body", site->base() + QStringLiteral("/fault/empty-error.aspx"),
-         QStringLiteral("HTTP 500")},
+        {"error status with an empty body",
+         site->base() + QStringLiteral("/fault/empty-error.aspx"), QStringLiteral("HTTP 500")},
         {"no content", site->base() + QStringLiteral("/fault/no-content.aspx"),
          QStringLiteral("応答にページがありません")},
         // Even an address with markup in it comes out as text.
@@ -91,14 +93,17 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
         countOwnPageEnds();
         const int ownPageEndsBefore = ownPageEnds;
         form->CppWebBrowser1->Navigate2(c.url);
-        ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"), 20000))
+        ASSERT_TRUE(waitForPage(
+            QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"),
+            20000))
             << bodyText().toStdString();
         const QString line = bodyText().trimmed();
         EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QUrl(c.url).toDisplayString())) << line.toStdString();
         EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
         EXPECT_EQ(form->CppWebBrowser1->url().toDisplayString(), QUrl(c.url).toDisplayString());
-        EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(), 0);
+        EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(),
+                  0);
         // The pane's own page is not a site page: its load ends without the event that
         // rewrites site pages.
         ASSERT_TRUE(waitFor([&] { return ownPageEnds > ownPageEndsBefore; }, 10000));
@@ -117,8 +122,9 @@ TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
     // a replacement would have been made.
     waitForPaneScripts();
     EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
-    ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('h1')&&"
-                                           "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
+    ASSERT_TRUE(waitForPage(
+        QStringLiteral("document.querySelector('h1')&&"
+                       "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
     EXPECT_TRUE(bodyText().contains(QStringLiteral("Runtime Error")));
     EXPECT_FALSE(bodyText().contains(QStringLiteral("開けませんでした")));
 }
@@ -129,13 +135,15 @@ TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
     // A load that cannot finish quickly: a port that accepts and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    form->CppWebBrowser1->Navigate2(QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
+    form->CppWebBrowser1->Navigate2(
+        QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
     ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Stop();
     // The stopped load's end is where the pane decides on a replacement.
     ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }, 10000));
     EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
-    EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
-              QStringLiteral("JA1ABC"));
+    EXPECT_EQ(
+        js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
+        QStringLiteral("JA1ABC"));
 }

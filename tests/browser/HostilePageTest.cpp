@@ -35,9 +35,10 @@ const QString kShape = QStringLiteral(R"((function () {
 })())");
 
 // For each field, the index of its form among the document's forms (-1: none).
-const QString kForms = QStringLiteral(
-    "JSON.stringify([].map.call(document.body.querySelectorAll('button,fieldset,input,object,output,select,textarea'),"
-    "function(e){return [].indexOf.call(document.forms,e.form);}))");
+const QString kForms =
+    QStringLiteral("JSON.stringify([].map.call(document.body.querySelectorAll('button,fieldset,"
+                   "input,object,output,select,textarea'),"
+                   "function(e){return [].indexOf.call(document.forms,e.form);}))");
 
 site::EntrySnapshot hostileEntry()
 {
@@ -54,9 +55,11 @@ site::EntrySnapshot hostileEntry()
 
 QString dataUrl(const QString& body)
 {
-    const QByteArray page = "<!DOCTYPE html><html><head><meta charset=utf-8></head><body><h2>レポートの書き込み</h2>" +
-                            body.toUtf8() + "</body></html>";
-    return QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(page.toBase64());
+    const QByteArray page =
+        "<!DOCTYPE html><html><head><meta charset=utf-8></head><body><h2>レポートの書き込み</h2>"
+        + body.toUtf8() + "</body></html>";
+    return QStringLiteral("data:text/html;charset=utf-8;base64,")
+           + QString::fromLatin1(page.toBase64());
 }
 
 } // namespace
@@ -74,7 +77,8 @@ protected:
         Written w;
         QSignalSpy complete(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
         // The window's own handler must not write first: the test writes.
-        QObject::disconnect(form->CppWebBrowser1, &CppWebBrowser::documentComplete, form.get(), nullptr);
+        QObject::disconnect(form->CppWebBrowser1, &CppWebBrowser::documentComplete, form.get(),
+                            nullptr);
         form->CppWebBrowser1->Navigate2(url);
         if (!waitFor([&] { return complete.count() > 0; }))
             return w;
@@ -113,11 +117,13 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
 {
     const QString fields = QStringLiteral(
         "<input name=txt_CallSignTo><input name=txt_Freq><input name=txt_QTHFrom value=大阪>"
-        "<input name=txt_QTH><input name=txt_Comments><input type=password value=\"\" name=txt_Password>"
+        "<input name=txt_QTH><input name=txt_Comments><input type=password value=\"\" "
+        "name=txt_Password>"
         "<select name=m><option>SSB</option><option>CW</option></select>");
     // The fields' values as the engine must hold them (the password field's value, quoted).
     const QString filled = QStringLiteral(
-        "(function(){var v=function(n){var e=document.querySelector('[name='+n+']');return e?e.value:null;};"
+        "(function(){var v=function(n){var e=document.querySelector('[name='+n+']');return "
+        "e?e.value:null;};"
         "return v('txt_CallSignTo')==='JA1ABC/1'&&v('txt_Freq')===']{}*{background:url(/x)}A[B'"
         "&&v('txt_QTH')==='autofocus hidden download onfocus'&&v('txt_QTHFrom')==='大阪'"
         "&&v('txt_Comments')==='x\" onfocus=\"window.__hit=1\" autofocus \"&amp; <b>'"
@@ -129,49 +135,65 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
     } cases[] = {
         // Foreign raw text: text in SVG and MathML style or script is text, never markup.
         {"svg style holding escaped markup",
-         QStringLiteral("<svg><style>&lt;img src=x onerror=window.__hit=1&gt;</style></svg>") + fields, {}},
+         QStringLiteral("<svg><style>&lt;img src=x onerror=window.__hit=1&gt;</style></svg>")
+             + fields,
+         {}},
         {"math script holding escaped markup",
-         QStringLiteral("<math><script>&lt;img src=x onerror=window.__hit=1&gt;</script></math>") + fields, {}},
+         QStringLiteral("<math><script>&lt;img src=x onerror=window.__hit=1&gt;</script></math>")
+             + fields,
+         {}},
         // Search texts that are no markup.
         {"field names in a link's address and title",
-         QStringLiteral("<a id=l href=\"/help.aspx?name=txt_Comments\" title=\"see name=txt_QTH\">help</a>") + fields,
+         QStringLiteral(
+             "<a id=l href=\"/help.aspx?name=txt_Comments\" title=\"see name=txt_QTH\">help</a>")
+             + fields,
          {}},
         {"field name and option text in a style element",
-         QStringLiteral("<style>.x[name=txt_Freq]{color:red} a>CW<b{}</style>") + fields, {}},
-        {"field markup in a comment", QStringLiteral("<!-- <input name=txt_Freq> <td>CW</td> -->") + fields, {}},
+         QStringLiteral("<style>.x[name=txt_Freq]{color:red} a>CW<b{}</style>") + fields,
+         {}},
+        {"field markup in a comment",
+         QStringLiteral("<!-- <input name=txt_Freq> <td>CW</td> -->") + fields,
+         {}},
         {"a table cell with the mode's text is marked",
          fields + QStringLiteral("<table><tr><td id=c>CW</td></tr></table>"),
          QStringLiteral("document.getElementById('c').hasAttribute('selected')")},
         // Fields in a form that the parse would not give them again.
         {"form inside a table, with a character outside the code page",
-         QStringLiteral("<p>€ 😀</p><table><form id=f></form><tr><td>") + fields +
-             QStringLiteral("</td></tr></table>"),
+         QStringLiteral("<p>€ 😀</p><table><form id=f></form><tr><td>") + fields
+             + QStringLiteral("</td></tr></table>"),
          {}},
         {"misnested forms",
-         QStringLiteral("<form id=outer><input name=a><div></form><form id=inner>") + fields +
-             QStringLiteral("</form></div>"),
+         QStringLiteral("<form id=outer><input name=a><div></form><form id=inner>") + fields
+             + QStringLiteral("</form></div>"),
          {}},
         // The ones that held before.
         {"quotes, handlers and references in the page",
-         QStringLiteral("<p title='a \"b\" &amp;amp;' onclick=\"go('x')\">&lt;b&gt; &amp;amp;</p>") + fields, {}},
-        {"duplicated names",
-         fields + QStringLiteral("<input id=d name=txt_Freq>"),
+         QStringLiteral("<p title='a \"b\" &amp;amp;' onclick=\"go('x')\">&lt;b&gt; &amp;amp;</p>")
+             + fields,
+         {}},
+        {"duplicated names", fields + QStringLiteral("<input id=d name=txt_Freq>"),
          QStringLiteral("document.getElementById('d').value===']{}*{background:url(/x)}A[B'")},
         {"unquoted and upper-case markup",
-         QStringLiteral("<INPUT NAME=txt_CallSignTo ID=u><SELECT NAME=m2><OPTION>CW</OPTION></SELECT>") + fields,
-         QStringLiteral("document.getElementById('u').value==='JA1ABC/1'&&document.querySelector('[name=m2]').value==='CW'")},
+         QStringLiteral(
+             "<INPUT NAME=txt_CallSignTo ID=u><SELECT NAME=m2><OPTION>CW</OPTION></SELECT>")
+             + fields,
+         QStringLiteral("document.getElementById('u').value==='JA1ABC/"
+                        "1'&&document.querySelector('[name=m2]').value==='CW'")},
         {"a leading line break in a pre", QStringLiteral("<pre>\n\nx</pre>") + fields, {}},
     };
     for (const auto& c : cases) {
         for (const bool whole : {false, true}) {
-            const QString name = QString::fromLatin1(c.name) + (whole ? QStringLiteral(", whole write") : QString());
+            const QString name =
+                QString::fromLatin1(c.name) + (whole ? QStringLiteral(", whole write") : QString());
             const Written w = rewrite(dataUrl(c.body), hostileEntry(), whole);
             ASSERT_TRUE(w.ok) << name.toStdString();
-            EXPECT_TRUE(js(QStringLiteral("!!(%1)").arg(c.check.isEmpty() ? filled : c.check)).toBool())
+            EXPECT_TRUE(
+                js(QStringLiteral("!!(%1)").arg(c.check.isEmpty() ? filled : c.check)).toBool())
                 << name.toStdString();
             // Only the targeted write keeps characters outside the code page.
-            const QString expectedShape = whole ? QString::fromStdU16String(text::roundTrip(w.shapeBefore.toStdU16String()))
-                                                : w.shapeBefore;
+            const QString expectedShape =
+                whole ? QString::fromStdU16String(text::roundTrip(w.shapeBefore.toStdU16String()))
+                      : w.shapeBefore;
             EXPECT_EQ(w.shapeAfter, expectedShape) << name.toStdString();
             EXPECT_EQ(w.formsAfter, w.formsBefore) << name.toStdString();
             EXPECT_FALSE(js(QStringLiteral("!!window.__hit")).toBool()) << name.toStdString();
@@ -191,15 +213,19 @@ TEST_F(HostilePage, PasswordGoesToTheConfiguredSiteOnly)
 
     // The same page under another origin (another host name for the same server), and a page
     // of no site at all, get every field but the password.
-    const QString otherHost = site->base().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
-    for (const QString& url : {otherHost + QStringLiteral("/submit.aspx"),
-                               dataUrl(QStringLiteral("<input name=txt_CallSignTo>"
-                                                      "<input type=password value=\"\" name=txt_Password>"))}) {
+    const QString otherHost =
+        site->base().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
+    for (const QString& url :
+         {otherHost + QStringLiteral("/submit.aspx"),
+          dataUrl(QStringLiteral("<input name=txt_CallSignTo>"
+                                 "<input type=password value=\"\" name=txt_Password>"))}) {
         js(QStringLiteral("window.__previous=1"));
         form->CppWebBrowser1->Navigate2(url);
-        ASSERT_TRUE(waitForPage(QStringLiteral("!window.__previous&&"
-                                               "document.querySelector('[name=txt_CallSignTo]').value==='JA1ABC'")))
+        ASSERT_TRUE(waitForPage(
+            QStringLiteral("!window.__previous&&"
+                           "document.querySelector('[name=txt_CallSignTo]').value==='JA1ABC'")))
             << url.left(60).toStdString();
-        EXPECT_EQ(js(passwordField + QStringLiteral(".value")).toString(), QString()) << url.left(60).toStdString();
+        EXPECT_EQ(js(passwordField + QStringLiteral(".value")).toString(), QString())
+            << url.left(60).toStdString();
     }
 }

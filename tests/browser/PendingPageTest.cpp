@@ -35,7 +35,10 @@ private:
 // Calls `hidden` each time `widget` is hidden.
 class HideWatch : public QObject {
 public:
-    HideWatch(QWidget* widget, std::function<void()> hidden) : hidden_(std::move(hidden)) { widget->installEventFilter(this); }
+    HideWatch(QWidget* widget, std::function<void()> hidden) : hidden_(std::move(hidden))
+    {
+        widget->installEventFilter(this);
+    }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -59,7 +62,8 @@ protected:
     {
         form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
         form->Button1->click();
-        ASSERT_TRUE(waitForPage(QStringLiteral("%1&&%1.value=='JA1ABC'").arg(QLatin1String(kCallField))));
+        ASSERT_TRUE(
+            waitForPage(QStringLiteral("%1&&%1.value=='JA1ABC'").arg(QLatin1String(kCallField))));
         ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }));
     }
     // The widget the operator's pointer meets in the middle of the pane.
@@ -71,9 +75,14 @@ protected:
     bool showsPage() const
     {
         QWidget* w = underPointer();
-        return w && (w == form->CppWebBrowser1->view() || form->CppWebBrowser1->view()->isAncestorOf(w));
+        return w
+               && (w == form->CppWebBrowser1->view()
+                   || form->CppWebBrowser1->view()->isAncestorOf(w));
     }
-    QString bodyText() { return js(QStringLiteral("document.body ? document.body.innerText : ''")).toString(); }
+    QString bodyText()
+    {
+        return js(QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+    }
 };
 
 TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
@@ -82,7 +91,8 @@ TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
     js(QStringLiteral("%1.focus()").arg(QLatin1String(kCallField)));
     form->CppWebBrowser1->setAnswerTimeout(3000);
     int failed = 0;
-    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::navigateError, form.get(), [&](bool&) { ++failed; });
+    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::navigateError, form.get(),
+                     [&](bool&) { ++failed; });
     QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
     SilentServer silent;
     form->setSiteBase(silent.base());
@@ -100,10 +110,13 @@ TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
     EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(keys)) << "the pane keeps the keyboard";
     QTest::keyClicks(keys, QStringLiteral("ZZ"));
     QTest::keyClick(keys, Qt::Key_Return);
-    EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(), QStringLiteral("JA1ABC"));
+    EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(),
+              QStringLiteral("JA1ABC"));
 
     // The answer time passes: a failed load, shown as the one line with the reason.
-    ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"), 20000))
+    ASSERT_TRUE(waitForPage(
+        QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"),
+        20000))
         << bodyText().toStdString();
     const QString line = bodyText().trimmed();
     EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
@@ -131,9 +144,10 @@ TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
         QString code;
     };
     const Case cases[] = {
-        {"connection refused", dead, QStringLiteral("接続を拒否されました"), QStringLiteral("ERR_CONNECTION_REFUSED")},
-        {"host not found", QStringLiteral("http://no-such-host.invalid/submit.aspx"), QStringLiteral("ホストが見つかりません"),
-         QStringLiteral("ERR_NAME_NOT_RESOLVED")},
+        {"connection refused", dead, QStringLiteral("接続を拒否されました"),
+         QStringLiteral("ERR_CONNECTION_REFUSED")},
+        {"host not found", QStringLiteral("http://no-such-host.invalid/submit.aspx"),
+         QStringLiteral("ホストが見つかりません"), QStringLiteral("ERR_NAME_NOT_RESOLVED")},
         {"error status without a page", site->base() + QStringLiteral("/fault/empty-error.aspx"),
          QStringLiteral("サーバーがエラーを返しました"), QStringLiteral("HTTP 500")},
     };
@@ -141,10 +155,11 @@ TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
         SCOPED_TRACE(c.name);
         form->CppWebBrowser1->Navigate2(c.url);
         // The line of this address, not the one before.
-        ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0&&"
-                                               "document.body.innerText.indexOf('%1')>=0")
-                                    .arg(QUrl(c.url).toDisplayString()),
-                                20000))
+        ASSERT_TRUE(waitForPage(
+            QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0&&"
+                           "document.body.innerText.indexOf('%1')>=0")
+                .arg(QUrl(c.url).toDisplayString()),
+            20000))
             << bodyText().toStdString();
         const QString line = bodyText().trimmed();
         EXPECT_TRUE(line.contains(c.reason + QStringLiteral("、"))) << line.toStdString();
@@ -164,15 +179,17 @@ TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
     ASSERT_NE(cover, nullptr);
     QStringList shown;
     HideWatch watch(cover, [&] {
-        page()->runJavaScript(QStringLiteral("(function(){var c=document.querySelector('[name=txt_CallSignTo]'),"
-                                             "s=document.querySelector('[name=ddl_OperationMode]');"
-                                             "return (c?c.value:'')+'|'+(s?s.style.backgroundColor:'');})()"),
-                              [&](const QVariant& v) { shown << v.toString(); });
+        page()->runJavaScript(
+            QStringLiteral("(function(){var c=document.querySelector('[name=txt_CallSignTo]'),"
+                           "s=document.querySelector('[name=ddl_OperationMode]');"
+                           "return (c?c.value:'')+'|'+(s?s.style.backgroundColor:'');})()"),
+            [&](const QVariant& v) { shown << v.toString(); });
     });
     js(QStringLiteral("%1.value='';%1.removeAttribute('value')").arg(QLatin1String(kCallField)));
     form->Button1->click();
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "never shown";
     EXPECT_EQ(shown.first(), QStringLiteral("JA1ABC|yellow"));
     EXPECT_TRUE(showsPage());
-    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget())) << "the page has the keyboard";
+    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget()))
+        << "the page has the keyboard";
 }

@@ -11,7 +11,8 @@ using PostingPage = BrowserFixture;
 namespace {
 QString field(const char* name, const char* property)
 {
-    return QStringLiteral("document.querySelector('[name=%1]').%2").arg(QLatin1String(name), QLatin1String(property));
+    return QStringLiteral("document.querySelector('[name=%1]').%2")
+        .arg(QLatin1String(name), QLatin1String(property));
 }
 QString selectedText(const char* name)
 {
@@ -47,12 +48,19 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
     EXPECT_EQ(js(selectedText("ddl_OperationMode")).toString(), QStringLiteral("移動運用"));
     EXPECT_EQ(js(selectedText("ddl_Mode")).toString(), QStringLiteral("SSB"));
     // Highlights follow the entry fields' colours: the style list was never confirmed.
-    EXPECT_EQ(js(field("txt_CallSignTo", "style.background")).toString().contains(QStringLiteral("rgb(63, 255, 63)")), true);
-    const QString styleOption = QStringLiteral("(function(){var s=document.querySelector('select[name=ddl_OperationMode]');"
-                                               "return s.options[s.selectedIndex].style.background;})()");
+    EXPECT_EQ(js(field("txt_CallSignTo", "style.background"))
+                  .toString()
+                  .contains(QStringLiteral("rgb(63, 255, 63)")),
+              true);
+    const QString styleOption =
+        QStringLiteral("(function(){var s=document.querySelector('select[name=ddl_OperationMode]');"
+                       "return s.options[s.selectedIndex].style.background;})()");
     EXPECT_TRUE(js(styleOption).toString().contains(QStringLiteral("63, 255, 63")));
-    EXPECT_TRUE(js(field("txt_Password", "style.background")).toString().contains(QStringLiteral("63, 255, 63")));
-    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled")).toBool());
+    EXPECT_TRUE(js(field("txt_Password", "style.background"))
+                    .toString()
+                    .contains(QStringLiteral("63, 255, 63")));
+    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled"))
+                    .toBool());
     EXPECT_FALSE(js(field("txt_QTHFrom", "value")).toString().isEmpty());
     EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('form b').length")).toInt(), 0);
     EXPECT_FALSE(form->Button6->isEnabled());
@@ -62,12 +70,15 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
 
     // The operator submits with the site's own button; the report is on the on-air list.
     js(QStringLiteral("document.querySelector('input[type=submit][value=\"書き込み\"]').click()"));
-    ASSERT_TRUE(waitForPage(QStringLiteral("document.body.innerText.indexOf('最新オンエアー情報')>=0 && "
-                                           "document.body.innerText.indexOf('JA1ABC/1')>=0")));
+    ASSERT_TRUE(
+        waitForPage(QStringLiteral("document.body.innerText.indexOf('最新オンエアー情報')>=0 && "
+                                   "document.body.innerText.indexOf('JA1ABC/1')>=0")));
     EXPECT_TRUE(js(QStringLiteral("document.body.innerText.indexOf('東京都 八王子')>=0")).toBool());
     EXPECT_TRUE(waitFor([&] { return form->Button6->isEnabled(); }));
     // Without the switch no dump file is written.
-    EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath()).entryList({QStringLiteral("MarlwickDbg_*")}).isEmpty());
+    EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath())
+                    .entryList({QStringLiteral("MarlwickDbg_*")})
+                    .isEmpty());
 }
 
 TEST_F(PostingPage, SearchButtonPutsTheBaseCallWithWildcard)
@@ -75,7 +86,8 @@ TEST_F(PostingPage, SearchButtonPutsTheBaseCallWithWildcard)
     form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
     form->Button2->click();
     ASSERT_TRUE(waitForPage(field("txt_CallSignTo", "value") + QStringLiteral("=='JA1ABC*'")));
-    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled"))
+                    .toBool());
     EXPECT_TRUE(form->Button6->isEnabled());
 }
 
@@ -90,7 +102,8 @@ TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
     // The pane asks before it would open the window; once asked, a window would exist.
     int requests = 0;
     const QObject listener;
-    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::newWindow2, &listener, [&requests](bool&) { ++requests; });
+    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::newWindow2, &listener,
+                     [&requests](bool&) { ++requests; });
     form->state().newWindowPermission = false;
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
     ASSERT_TRUE(waitFor([&] { return requests == 1; }, 10000));
@@ -98,7 +111,8 @@ TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
 
     form->state().newWindowPermission = true;
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
-    EXPECT_TRUE(waitFor([&] { return QApplication::topLevelWidgets().size() > windowsBefore; }, 10000));
+    EXPECT_TRUE(
+        waitFor([&] { return QApplication::topLevelWidgets().size() > windowsBefore; }, 10000));
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w != form.get() && w->isVisible() && w->inherits("QWebEngineView"))
             w->close();
@@ -111,7 +125,10 @@ TEST_F(PostingPage, ClosedPortShowsNoErrorPageAndNoMessage)
     ASSERT_TRUE(waitFor([&] { return form->Button5->isEnabled(); }));
     // Only the pane's own line naming the address, no page of the engine's.
     ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.length>0")));
-    EXPECT_TRUE(js(QStringLiteral("document.body.innerText")).toString().trimmed().startsWith(
-        QStringLiteral("ページを開けませんでした: http://127.0.0.1:9/submit.aspx ")));
+    EXPECT_TRUE(js(QStringLiteral("document.body.innerText"))
+                    .toString()
+                    .trimmed()
+                    .startsWith(QStringLiteral(
+                        "ページを開けませんでした: http://127.0.0.1:9/submit.aspx ")));
     EXPECT_TRUE(desktop.advice.isEmpty());
 }

@@ -55,9 +55,10 @@ site::EntrySnapshot reportEntry()
 QString dataUrl(const QString& body)
 {
     const QByteArray page = "<!DOCTYPE html><html><head><meta charset=utf-8><script>"
-                            "function mark(el){el.className+=' changed';}</script></head><body>" +
-                            body.toUtf8() + "</body></html>";
-    return QStringLiteral("data:text/html;charset=utf-8;base64,") + QString::fromLatin1(page.toBase64());
+                            "function mark(el){el.className+=' changed';}</script></head><body>"
+                            + body.toUtf8() + "</body></html>";
+    return QStringLiteral("data:text/html;charset=utf-8;base64,")
+           + QString::fromLatin1(page.toBase64());
 }
 
 } // namespace
@@ -96,13 +97,14 @@ protected:
     }
 
     struct Outcome {
-        QString page;   // the snapshot after the write
+        QString page;      // the snapshot after the write
         bool kept = false; // the marked element is still the same object
     };
 
     // Loads `url`, runs `prepare` in the page, reads, rewrites with `entry` and writes back,
     // whole or through the edits.
-    Outcome rewrite(const QString& url, const QString& prepare, const site::EntrySnapshot& entry, bool whole)
+    Outcome rewrite(const QString& url, const QString& prepare, const site::EntrySnapshot& entry,
+                    bool whole)
     {
         QSignalSpy complete(browser.get(), &CppWebBrowser::documentComplete);
         browser->Navigate2(url);
@@ -132,8 +134,9 @@ protected:
             browser->writeRewritten(html, page, std::move(result), token, finished);
         if (!waitFor([&] { return done; }) || !written)
             return {};
-        return {js(kSnapshot).toString(),
-                js(QStringLiteral("document.body.querySelector('input,td,p').__kept===1")).toBool()};
+        return {
+            js(kSnapshot).toString(),
+            js(QStringLiteral("document.body.querySelector('input,td,p').__kept===1")).toBool()};
     }
 
     static DemoSite* site;
@@ -161,8 +164,10 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
          QStringLiteral("document.getElementById('txt_QTHFrom').value='大阪府 \"北\"';"
                         "document.getElementById('ddl_OperationMode').selectedIndex=3;"),
          reportEntry(), true},
-        {"submit page, empty entry", site->base() + QStringLiteral("/submit.aspx"), QString(), plain, true},
-        {"database search page", site->base() + QStringLiteral("/search.aspx"), QString(), searchEntry, true},
+        {"submit page, empty entry", site->base() + QStringLiteral("/submit.aspx"), QString(),
+         plain, true},
+        {"database search page", site->base() + QStringLiteral("/search.aspx"), QString(),
+         searchEntry, true},
         {"fields of every kind with live state",
          dataUrl(QStringLiteral(
              "<h2>レポートの書き込み</h2><form><input name=txt_CallSignTo type=text>"
@@ -170,8 +175,10 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
              "<input type=radio name=r value=1 checked><input type=radio name=r value=2>"
              "<textarea name=t>a &amp; b</textarea><input name=n type=text>"
              "<select name=m multiple><option selected>SSB</option><option>CW</option></select>"
-             "<select name=s onchange=\"mark(this)\"><option>FM</option><option selected=selected>CW</option></select>"
-             "<input disabled=disabled type=submit value=番号検索><p title=\"a&nbsp;b\">x&nbsp;y</p>"
+             "<select name=s onchange=\"mark(this)\"><option>FM</option><option "
+             "selected=selected>CW</option></select>"
+             "<input disabled=disabled type=submit value=番号検索><p "
+             "title=\"a&nbsp;b\">x&nbsp;y</p>"
              "<table><tr><td class=mode>CW</td></tr></table></form>")),
          QStringLiteral("document.querySelector('[name=c1]').checked=false;"
                         "document.querySelector('[name=c2]').checked=true;"
@@ -181,10 +188,12 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
                         "document.querySelector('[name=m]').options[1].selected=true;"),
          reportEntry(), true},
         {"a field name in a paragraph's text",
-         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>see name=txt_Freq here</p><input name=txt_Freq>")),
+         dataUrl(QStringLiteral(
+             "<h2>レポートの書き込み</h2><p>see name=txt_Freq here</p><input name=txt_Freq>")),
          QString(), reportEntry(), true},
         {"a leading line break in a pre",
-         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><pre>\n\nx</pre><input name=txt_CallSignTo>")),
+         dataUrl(QStringLiteral(
+             "<h2>レポートの書き込み</h2><pre>\n\nx</pre><input name=txt_CallSignTo>")),
          QString(), reportEntry(), true},
     };
     for (const auto& c : cases) {
@@ -199,17 +208,20 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
 
 TEST_F(WriteBack, InlineHandlersWorkAfterTheEdits)
 {
-    const Outcome o = rewrite(site->base() + QStringLiteral("/submit.aspx"), QString(), reportEntry(), false);
+    const Outcome o =
+        rewrite(site->base() + QStringLiteral("/submit.aspx"), QString(), reportEntry(), false);
     ASSERT_TRUE(o.kept);
     EXPECT_EQ(js(QStringLiteral("document.getElementById('txt_CallSignTo').value")).toString(),
               QStringLiteral("JA1ABC/1"));
     // The site's own handlers in attributes: the select marks itself changed, and the submit
     // button's check passes with the call sign filled.
-    EXPECT_TRUE(js(QStringLiteral("var s=document.getElementById('ddl_Mode');"
-                                  "s.dispatchEvent(new Event('change'));s.className.indexOf('changed')>=0"))
-                    .toBool());
+    EXPECT_TRUE(
+        js(QStringLiteral("var s=document.getElementById('ddl_Mode');"
+                          "s.dispatchEvent(new Event('change'));s.className.indexOf('changed')>=0"))
+            .toBool());
     EXPECT_TRUE(js(QStringLiteral("document.getElementById('btn_Submit').onclick()")).toBool());
-    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled")).toBool());
+    EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled"))
+                    .toBool());
 }
 
 TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
@@ -240,5 +252,6 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
     });
     ASSERT_TRUE(waitFor([&] { return done; }));
     EXPECT_FALSE(written);
-    EXPECT_EQ(js(QStringLiteral("document.getElementById('txt_CallSignTo').value")).toString(), QString());
+    EXPECT_EQ(js(QStringLiteral("document.getElementById('txt_CallSignTo').value")).toString(),
+              QString());
 }

@@ -15,7 +15,8 @@ constexpr int kPatienceMs = 20000;
 // Keys as the operator presses them (xdotool key names), to whatever has the X input focus.
 void press(const QStringList& keys)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0)
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("xdotool"), QStringList{QStringLiteral("key")} + keys), 0)
         << "xdotool key " << keys.join(QLatin1Char(' ')).toStdString();
 }
 
@@ -42,7 +43,8 @@ QString pageField(const char* name)
 
 QString pageChoice(const char* name)
 {
-    return QStringLiteral("document.querySelector('select[name=%1]').selectedIndex").arg(QLatin1String(name));
+    return QStringLiteral("document.querySelector('select[name=%1]').selectedIndex")
+        .arg(QLatin1String(name));
 }
 
 class TypingOverTheLastReport : public BrowserFixture {
@@ -58,13 +60,13 @@ protected:
     // checks that the field shows `shown`.
     void typeInto(QLineEdit* edit, const QString& text, const QString& shown)
     {
-        const QWidget* field = qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
+        const QWidget* field =
+            qobject_cast<QComboBox*>(edit->parentWidget()) ? edit->parentWidget() : edit;
         const std::string name = field->objectName().toStdString();
         QSignalSpy edits(edit, &QLineEdit::textEdited);
         typeText(text);
         EXPECT_TRUE(QTest::qWaitFor([&] { return edits.count() >= text.size(); }, kPatienceMs))
-            << name << ": " << edits.count() << " of "
-            << text.size() << " keys arrived";
+            << name << ": " << edits.count() << " of " << text.size() << " keys arrived";
         EXPECT_EQ(edit->text(), shown) << name;
     }
 
@@ -101,22 +103,26 @@ protected:
         enterTo(form->combo_Freq);
         for (const Typing& t : r.freq) {
             typeInto(form->combo_Freq->lineEdit(), t.typed, t.shown);
-            EXPECT_EQ(form->combo_Freq->lineEdit()->selectedText(), t.selected) << t.typed.toStdString();
+            EXPECT_EQ(form->combo_Freq->lineEdit()->selectedText(), t.selected)
+                << t.typed.toStdString();
         }
         enterTo(form->combo_OperationMode);
         for (int i = 0; i < r.styleDowns; ++i)
             press({QStringLiteral("Down")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_OperationMode->currentIndex() == r.style; }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->combo_OperationMode->currentIndex() == r.style; }, kPatienceMs));
         enterTo(form->combo_MODE);
         for (int i = 0; i < r.modeDowns; ++i)
             press({QStringLiteral("Down")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_MODE->currentIndex() == r.mode; }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_MODE->currentIndex() == r.mode; },
+                                    kPatienceMs));
         enterTo(form->combo_QTH);
         typeInto(form->combo_QTH->lineEdit(), r.qth.toLower(), r.qth);
         enterTo(form->combo_Comments);
         typeInto(form->combo_Comments->lineEdit(), r.comment.toLower(), r.comment);
         enterTo(form->edt_Password);
-        typeInto(form->edt_Password, QString::fromLatin1(kPassword), QString::fromLatin1(kPassword));
+        typeInto(form->edt_Password, QString::fromLatin1(kPassword),
+                 QString::fromLatin1(kPassword));
         enterTo(form->Button1);
         for (QWidget* field : form->entryFields())
             EXPECT_TRUE(green(field)) << field->objectName().toStdString();
@@ -129,8 +135,14 @@ TEST_F(TypingOverTheLastReport, SecondReportReplacesTheFirstAndIsWhatThePageHold
 {
     form->combo_CALL->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return focused(form->combo_CALL); }, kPatienceMs));
-    const Report first{QStringLiteral("JA1ABC"), {{QStringLiteral("7001.5"), QStringLiteral("7001.5"), {}}},
-                       1, 7, 1, 1, QStringLiteral("TOKYO"), QStringLiteral("FB SIGS")};
+    const Report first{QStringLiteral("JA1ABC"),
+                       {{QStringLiteral("7001.5"), QStringLiteral("7001.5"), {}}},
+                       1,
+                       7,
+                       1,
+                       1,
+                       QStringLiteral("TOKYO"),
+                       QStringLiteral("FB SIGS")};
     typeReport(first);
     ASSERT_FALSE(HasFailure());
 
@@ -143,13 +155,19 @@ TEST_F(TypingOverTheLastReport, SecondReportReplacesTheFirstAndIsWhatThePageHold
     const Report second{QStringLiteral("JA2XYZ/3"),
                         {{QStringLiteral("7001"), QStringLiteral("7001.5"), QStringLiteral(".5")},
                          {QStringLiteral(".8"), QStringLiteral("7001.8"), {}}},
-                        0, 5, 2, 3, QStringLiteral("OSAKA"), QStringLiteral("TNX")};
+                        0,
+                        5,
+                        2,
+                        3,
+                        QStringLiteral("OSAKA"),
+                        QStringLiteral("TNX")};
     typeReport(second);
     ASSERT_FALSE(HasFailure());
 
     press({QStringLiteral("Return")}); // the posting button
     ASSERT_TRUE(waitForPage(pageField("txt_CallSignTo") + QStringLiteral("=='JA2XYZ/3'")))
-        << "the page holds the call sign " << js(pageField("txt_CallSignTo")).toString().toStdString();
+        << "the page holds the call sign "
+        << js(pageField("txt_CallSignTo")).toString().toStdString();
     EXPECT_EQ(js(pageField("txt_Freq")).toString(), QStringLiteral("7001.8"));
     EXPECT_EQ(js(pageChoice("ddl_OperationMode")).toInt(), 5);
     EXPECT_EQ(js(pageChoice("ddl_Mode")).toInt(), 3);

@@ -84,8 +84,9 @@ TEST_F(FocusCueOnScreen, FocusedFieldStandsOutOnYellowAndLimeAndNoOtherDoes)
         for (QWidget* field : form->entryFields())
             form->setFieldColour(field, colour);
         for (QWidget* focused : form->entryFields()) {
-            const std::string name = focused->objectName().toStdString() +
-                                     (colour == entry::FieldColour::Confirmed ? " lime" : " yellow");
+            const std::string name =
+                focused->objectName().toStdString()
+                + (colour == entry::FieldColour::Confirmed ? " lime" : " yellow");
             focused->setFocus();
             ASSERT_TRUE(QTest::qWaitFor([&] { return TForm1::holdsFocus(focused); })) << name;
             const QImage shot = panelOnScreen();

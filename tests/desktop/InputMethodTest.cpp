@@ -64,7 +64,8 @@ protected:
         form = std::make_unique<TForm1>(desktop);
         form->show();
         form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == form.get(); },
+                                    kPatienceMs));
     }
 
     // Gives `field` the keyboard and turns the input method on (kana input).
@@ -79,10 +80,11 @@ protected:
 
     // Types romaji, waits for the kana it composes, converts with Space and waits for the
     // conversion, then commits it with Return.
-    void composeAndCommit(FieldWatch* watch, const char* romaji, const QString& kana, const QString& kanji)
+    void composeAndCommit(FieldWatch* watch, const char* romaji, const QString& kana,
+                          const QString& kanji)
     {
-        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
-                             QString::fromLatin1(romaji)}));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"),
+                             QStringLiteral("30"), QString::fromLatin1(romaji)}));
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == kana; }, kPatienceMs))
             << "composing " << qPrintable(watch->preedit);
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
@@ -97,7 +99,8 @@ protected:
     {
         const int before = watch->returnsReachingField;
         ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return watch->returnsReachingField > before; }, kPatienceMs));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return watch->returnsReachingField > before; }, kPatienceMs));
     }
 
     TestDesktop desktop;
@@ -110,7 +113,9 @@ TEST_F(InputMethod, ConversionCommitsIntoQthAndTheCommittingEnterDoesNotConfirm)
     composeAndCommit(watch, "toukyoutominatoku", QStringLiteral("とうきょうとみなとく"),
                      QStringLiteral("東京都港区"));
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->combo_QTH->currentText() == QStringLiteral("東京都港区"); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->combo_QTH->currentText() == QStringLiteral("東京都港区"); },
+        kPatienceMs))
         << qPrintable(form->combo_QTH->currentText());
     // The Return that committed the conversion belonged to the input method.
     QTest::qWait(300);
@@ -128,9 +133,12 @@ TEST_F(InputMethod, ConversionCommitsIntoQthAndTheCommittingEnterDoesNotConfirm)
 TEST_F(InputMethod, ConversionCommitsIntoTheComment)
 {
     FieldWatch* watch = focusWithKana(form->combo_Comments);
-    composeAndCommit(watch, "idouunnyou", QStringLiteral("いどううんよう"), QStringLiteral("移動運用"));
+    composeAndCommit(watch, "idouunnyou", QStringLiteral("いどううんよう"),
+                     QStringLiteral("移動運用"));
     ASSERT_FALSE(HasFailure());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->combo_Comments->currentText() == QStringLiteral("移動運用"); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->combo_Comments->currentText() == QStringLiteral("移動運用"); },
+        kPatienceMs))
         << qPrintable(form->combo_Comments->currentText());
     QTest::qWait(300);
     EXPECT_EQ(watch->returnsReachingField, 0);
@@ -152,17 +160,21 @@ TEST_F(InputMethod, UpperCasingLeavesTheCompositionWhole)
     FieldWatch* watch = focusWithKana(form->combo_QTH);
     // The focus coming in selected the letters; End puts the caret behind them.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->combo_QTH->lineEdit()->hasSelectedText(); }, kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->combo_QTH->lineEdit()->hasSelectedText(); },
+                                kPatienceMs));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                          QStringLiteral("toukyou")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("とうきょう"); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("とうきょう"); },
+                                kPatienceMs))
         << qPrintable(watch->preedit);
     EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("JCC"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("東京"); }, kPatienceMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("東京"); }, kPatienceMs))
         << qPrintable(watch->preedit);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->combo_QTH->currentText() == QStringLiteral("JCC東京"); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return form->combo_QTH->currentText() == QStringLiteral("JCC東京"); }, kPatienceMs))
         << qPrintable(form->combo_QTH->currentText());
     QTest::qWait(300);
     EXPECT_EQ(watch->returnsReachingField, 0);

@@ -8,8 +8,8 @@
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
 #include "logger/Exchange.h"
-#include "logger/TForm2.h"
 #include "logger/HelperProtocol.h"
+#include "logger/TForm2.h"
 #include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
@@ -71,10 +71,12 @@ QStringList oneExchange()
     using logger::helper::formatSend;
     QStringList commands{QStringLiteral("ENUM")};
     for (std::uint64_t window : {0x1a, 0x2b}) {
-        for (std::uint32_t code : {logger::inputRequestCode, logger::selectionRequestCode, logger::countRequestCode})
+        for (std::uint32_t code :
+             {logger::inputRequestCode, logger::selectionRequestCode, logger::countRequestCode})
             commands << QString::fromStdString(formatSend({window, code, {}}));
         for (int n = 0; n >= -9; --n)
-            commands << QString::fromStdString(formatSend({window, logger::recordRequestCode, std::to_string(n)}));
+            commands << QString::fromStdString(
+                formatSend({window, logger::recordRequestCode, std::to_string(n)}));
     }
     return commands;
 }
@@ -119,26 +121,32 @@ protected:
     {
         const std::string d = dir.path().toStdString();
         auto row = [](const std::u16string& caption, const std::u16string& call) {
-            std::string line = "O " + logger::helper::toHex(text::toAnsi(caption)) + ' ' +
-                               logger::helper::toHex(text::toAnsi(call));
+            std::string line = "O " + logger::helper::toHex(text::toAnsi(caption)) + ' '
+                               + logger::helper::toHex(text::toAnsi(call));
             for (int i = 1; i < 14; ++i)
                 line += " -";
             return line;
         };
-        const std::string script =
-            "d='" + d + "'\n" + "echo $$ > \"$d/pid\"\n" + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n" +
-            "echo 'MARLWICK-HELPER 2'\n"
-            "while IFS= read -r line; do\n"
-            "  echo \"$line\" >> \"$d/commands\"\n"
-            "  case \"$line\" in\n"
-            "    EXCHANGE*) echo 'V 1a " + logger::helper::toHex("Hamlog Ver5.35") + " 0'\n"
-            "      echo '" + row(u"1-入力", u"JA1IN") + "'\n"
-            "      while [ ! -e \"$d/go\" ]; do sleep 0.2; echo P; done\n"
-            "      echo '" + row(u"1-12", u"JA1R12") + "'\n"
-            "      echo END;;\n"
-            "    QUIT) exit 0;;\n"
-            "  esac\n"
-            "done\n";
+        const std::string script = "d='" + d + "'\n" + "echo $$ > \"$d/pid\"\n"
+                                   + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n"
+                                   + "echo 'MARLWICK-HELPER 2'\n"
+                                     "while IFS= read -r line; do\n"
+                                     "  echo \"$line\" >> \"$d/commands\"\n"
+                                     "  case \"$line\" in\n"
+                                     "    EXCHANGE*) echo 'V 1a "
+                                   + logger::helper::toHex("Hamlog Ver5.35")
+                                   + " 0'\n"
+                                     "      echo '"
+                                   + row(u"1-入力", u"JA1IN")
+                                   + "'\n"
+                                     "      while [ ! -e \"$d/go\" ]; do sleep 0.2; echo P; done\n"
+                                     "      echo '"
+                                   + row(u"1-12", u"JA1R12")
+                                   + "'\n"
+                                     "      echo END;;\n"
+                                     "    QUIT) exit 0;;\n"
+                                     "  esac\n"
+                                     "done\n";
         writeBytes(path("helper.sh"), script);
     }
     pid_t helperPid() const
@@ -161,22 +169,24 @@ protected:
     void writeHelper(const std::string& greeting, bool waitForGo = false)
     {
         const std::string d = dir.path().toStdString();
-        const std::string input = logger::helper::toHex(contactAnswer(
-            1, {u"JA1IN", u"2024/05/01", u"12:34J", u"59", u"59", u"7.0245", u"CW", u"1001",
-                u"PM95", u"J", u"Taro", u"Tokyo", u"", u""}));
+        const std::string input = logger::helper::toHex(
+            contactAnswer(1, {u"JA1IN", u"2024/05/01", u"12:34J", u"59", u"59", u"7.0245", u"CW",
+                              u"1001", u"PM95", u"J", u"Taro", u"Tokyo", u"", u""}));
         std::string script = "d='" + d + "'\n" + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n";
         if (waitForGo)
             script += "while [ ! -e \"$d/go\" ]; do sleep 0.05; done\n";
-        script += greeting + "\n" +
-                  "while IFS= read -r line; do\n"
-                  "  echo \"$line\" >> \"$d/commands\"\n"
-                  "  case \"$line\" in\n"
-                  "    ENUM) printf 'W 1a 54546877696e -\\nW 2b 54546877696e -\\nEND\\n';;\n"
-                  "    'SEND 1a 100073 -') echo 'R 1 " + input + "';;\n"
-                  "    QUIT) exit 0;;\n"
-                  "    *) echo 'R 0 -';;\n"
-                  "  esac\n"
-                  "done\n";
+        script += greeting + "\n"
+                  + "while IFS= read -r line; do\n"
+                    "  echo \"$line\" >> \"$d/commands\"\n"
+                    "  case \"$line\" in\n"
+                    "    ENUM) printf 'W 1a 54546877696e -\\nW 2b 54546877696e -\\nEND\\n';;\n"
+                    "    'SEND 1a 100073 -') echo 'R 1 "
+                  + input
+                  + "';;\n"
+                    "    QUIT) exit 0;;\n"
+                    "    *) echo 'R 0 -';;\n"
+                    "  esac\n"
+                    "done\n";
         writeBytes(path("helper.sh"), script);
     }
 
@@ -201,7 +211,8 @@ protected:
     }
     bool busyCursor() const
     {
-        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
+        return QApplication::overrideCursor()
+               && QApplication::overrideCursor()->shape() == Qt::BusyCursor;
     }
     QString firstCall() const
     {
@@ -313,8 +324,9 @@ TEST_F(LoggerLinkWindow, TheProgramStartsItsHelperOnceItsWindowIsUp)
     const QString runtime = programDir.filePath(QStringLiteral("run"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    writeHelper("xdotool search --onlyvisible --pid \"$PPID\" >/dev/null && echo shown >> \"$d/window\"\n"
-                "echo 'MARLWICK-HELPER 1'");
+    writeHelper(
+        "xdotool search --onlyvisible --pid \"$PPID\" >/dev/null && echo shown >> \"$d/window\"\n"
+        "echo 'MARLWICK-HELPER 1'");
 
     QProcess marlwick;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -371,7 +383,8 @@ TEST_F(LoggerLinkWindow, TheWindowGoesOnDuringAnExchange)
     EXPECT_EQ(rowCaptions(), (QStringList{QStringLiteral("1-入力"), QStringLiteral("1-12")}));
     EXPECT_EQ(firstCall(), QStringLiteral("JA1IN"));
     EXPECT_EQ(form2->selectedRow(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; },
+                                kPatienceMs));
 
     // The helper serves the next press too.
     form2->hide();
@@ -402,8 +415,8 @@ TEST_F(LoggerLinkWindow, ClosingTheWindowDuringAnExchangeEndsIt)
 // The settings file is the test binary's "<name>.ini"; the key is read, never written.
 TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
 {
-    const std::filesystem::path ini =
-        app::settingsPathFor(std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
+    const std::filesystem::path ini = app::settingsPathFor(
+        std::filesystem::path(QCoreApplication::applicationFilePath().toStdString()));
     const std::string link = text::toAnsi(u"[リンク]");
     const QString keyPrefix = makePrefix("hamlog prefix");
     const QString environmentPrefix = makePrefix("env-prefix");
@@ -482,29 +495,34 @@ TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
         QDir().mkpath(folder);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString calls = path("wine-calls");
-    writeBytes(bin + QStringLiteral("/wine"), "#!/bin/sh\necho \"$*\" >> '" + calls.toStdString() +
-                                                  "'\nexec '" + realWine.toStdString() + "' \"$@\"\n");
-    QFile::setPermissions(bin + QStringLiteral("/wine"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeBytes(bin + QStringLiteral("/wine"), "#!/bin/sh\necho \"$*\" >> '" + calls.toStdString()
+                                                  + "'\nexec '" + realWine.toStdString()
+                                                  + "' \"$@\"\n");
+    QFile::setPermissions(bin + QStringLiteral("/wine"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QString program = path("marlwick");
     ASSERT_TRUE(QFile::copy(qEnvironmentVariable("MARLWICK_TEST_EXE"), program));
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QProcess marlwick;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"WINEPREFIX", "MARLWICK_WINE", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+    for (const char* name :
+         {"WINEPREFIX", "MARLWICK_WINE", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
         env.remove(QString::fromLatin1(name));
     env.insert(QStringLiteral("HOME"), home);
     env.insert(QStringLiteral("PATH"), bin + QLatin1Char(':') + env.value(QStringLiteral("PATH")));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    env.insert(QStringLiteral("MARLWICK_WINE_HELPER"), path("helper.sh")); // there: only the prefix is missing
+    env.insert(QStringLiteral("MARLWICK_WINE_HELPER"),
+               path("helper.sh")); // there: only the prefix is missing
     marlwick.setProcessEnvironment(env);
     marlwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     marlwick.start(program, {});
     ASSERT_TRUE(marlwick.waitForStarted(10000));
     auto windowShown = [&] {
         QProcess search;
-        search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                  QStringLiteral("--pid"), QString::number(marlwick.processId())});
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--pid"), QString::number(marlwick.processId())});
         return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
     };
     EXPECT_TRUE(QTest::qWaitFor(windowShown, 60000));

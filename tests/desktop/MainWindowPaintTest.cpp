@@ -30,7 +30,8 @@ protected:
         form->show();
         form->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); }));
         QTest::qWait(100);
     }
 
@@ -66,7 +67,8 @@ std::vector<QPoint> backgroundPixels(QWidget* field)
                    ->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo)
                    .left();
         if (combo->hasFocus() && !combo->isEditable())
-            focusFrame = combo->style()->subElementRect(QStyle::SE_ComboBoxFocusRect, &option, combo);
+            focusFrame =
+                combo->style()->subElementRect(QStyle::SE_ComboBoxFocusRect, &option, combo);
     }
     std::vector<QPoint> pixels;
     const int middle = field->height() / 2;
@@ -112,9 +114,9 @@ TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
                         ++wrong;
                         seen = c;
                     }
-                EXPECT_EQ(wrong, 0) << styleName.toStdString() << " "
-                                    << field->objectName().toStdString() << " shows "
-                                    << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
+                EXPECT_EQ(wrong, 0)
+                    << styleName.toStdString() << " " << field->objectName().toStdString()
+                    << " shows " << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
             }
             form->combo_OperationMode->setFocus();
         }
@@ -149,9 +151,9 @@ TEST_F(MainWindowOnDesktop, WindowCannotBeMadeTooSmallForThePanel)
 {
     // A resize request through the window manager, as dragging the frame makes one.
     QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("windowsize"),
-                                              QString::number(form->winId()), QStringLiteral("300"),
-                                              QStringLiteral("120")});
+    xdotool.start(QStringLiteral("xdotool"),
+                  {QStringLiteral("windowsize"), QString::number(form->winId()),
+                   QStringLiteral("300"), QStringLiteral("120")});
     const QSize before = form->size();
     ASSERT_TRUE(xdotool.waitForFinished(10000));
     ASSERT_EQ(xdotool.exitCode(), 0);

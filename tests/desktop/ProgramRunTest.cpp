@@ -36,8 +36,8 @@ QString tool(const QStringList& args)
 // The visible windows of a process, newest last.
 QStringList windowsOf(const QProcess& p)
 {
-    const QString found = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                QString::number(p.processId())});
+    const QString found = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                QStringLiteral("--pid"), QString::number(p.processId())});
     return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
 }
 
@@ -54,8 +54,9 @@ QString mainWindow(const QProcess& p)
 
 void click(const QProcess& p, QPoint at)
 {
-    tool({QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow(p), QString::number(at.x()),
-          QString::number(at.y()), QStringLiteral("click"), QStringLiteral("1")});
+    tool({QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow(p),
+          QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+          QStringLiteral("1")});
 }
 
 bool finished(QProcess& p, int ms)
@@ -87,7 +88,8 @@ void stop(QProcess& p)
 int modeOf(const QString& path)
 {
     struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                    : -1;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -150,9 +152,11 @@ protected:
     {
         p.setProcessEnvironment(env);
         p.start(program, {});
-        return p.waitForStarted(10000) && QTest::qWaitFor([&] {
-            return !windowsOf(p).isEmpty() || p.state() == QProcess::NotRunning;
-        }, kPatienceMs) && p.state() == QProcess::Running;
+        return p.waitForStarted(10000)
+               && QTest::qWaitFor(
+                   [&] { return !windowsOf(p).isEmpty() || p.state() == QProcess::NotRunning; },
+                   kPatienceMs)
+               && p.state() == QProcess::Running;
     }
 
     QTemporaryDir dir;
@@ -174,7 +178,8 @@ public:
         server_.listen(QHostAddress::LocalHost);
         QObject::connect(&server_, &QTcpServer::newConnection, &server_, [this] {
             while (QTcpSocket* socket = server_.nextPendingConnection()) {
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { serve(socket); });
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { serve(socket); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
             }
         });
@@ -210,11 +215,13 @@ private:
         QByteArray answer;
         if (request.path == "/submit.aspx") {
             // The image is asked for once the answer, cookies and all, has been taken in.
-            const QByteArray body = "<html><body><p>submit</p><img src=\"/seen.png\"></body></html>";
+            const QByteArray body =
+                "<html><body><p>submit</p><img src=\"/seen.png\"></body></html>";
             answer = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nCache-Control: no-store\r\n"
                      "Set-Cookie: Kept=yes; Max-Age=31536000; Path=/\r\n"
                      "Set-Cookie: Session=yes; Path=/\r\n"
-                     "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+                     "Content-Length: "
+                     + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
         } else {
             answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
         }
@@ -241,8 +248,9 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
     } cases[] = {
         {"portable copy", qEnvironmentVariable("MARLWICK_TEST_EXE"), QStringLiteral("portable"),
          QStringLiteral("portable/marlwick.ini"), QStringLiteral("portable/marlwick.browser")},
-        {"package's build", qEnvironmentVariable("MARLWICK_TEST_PACKAGED_EXE"), QStringLiteral("packaged"),
-         QStringLiteral("home/.config/marlwick/marlwick.ini"), QStringLiteral("home/.local/share/marlwick/browser")},
+        {"package's build", qEnvironmentVariable("MARLWICK_TEST_PACKAGED_EXE"),
+         QStringLiteral("packaged"), QStringLiteral("home/.config/marlwick/marlwick.ini"),
+         QStringLiteral("home/.local/share/marlwick/browser")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -260,7 +268,8 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
             ASSERT_TRUE(start(marlwick, program, environment())) << "no window came up";
             const qsizetype before = site.count();
             click(marlwick, kPostingButton);
-            ASSERT_TRUE(QTest::qWaitFor([&] { return site.find("/seen.png", before) != nullptr; }, kPatienceMs));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return site.find("/seen.png", before) != nullptr; },
+                                        kPatienceMs));
             const QByteArray first = site.find("/submit.aspx", before)->cookie;
             if (run == 0) {
                 EXPECT_EQ(first, QByteArray());
@@ -275,12 +284,15 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
             EXPECT_EQ(marlwick.exitCode(), 0);
         }
         EXPECT_EQ(modeOf(path(c.profile)), 0700);
-        EXPECT_TRUE(readFile(path(c.settings)).contains("[Window]")) << "the close saved the settings";
+        EXPECT_TRUE(readFile(path(c.settings)).contains("[Window]"))
+            << "the close saved the settings";
         if (c.folder == QLatin1String("packaged")) {
-            EXPECT_EQ(QDir(path(c.folder)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            EXPECT_EQ(QDir(path(c.folder))
+                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                       QStringList{QStringLiteral("marlwick")})
                 << "nothing beside the package's program";
-            for (const char* made : {"home/.local/share/marlwick", "home/.local/share/marlwick/browser"})
+            for (const char* made :
+                 {"home/.local/share/marlwick", "home/.local/share/marlwick/browser"})
                 EXPECT_EQ(modeOf(path(QString::fromLatin1(made))), 0700) << made;
         }
     }
@@ -292,7 +304,8 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
 // in the error box, and the program still ends normally.
 TEST_F(ProgramRun, SettingsFolderOpenToOthersIsReportedAndNothingWritten)
 {
-    const QString program = copyProgram(qEnvironmentVariable("MARLWICK_TEST_PACKAGED_EXE"), QStringLiteral("open"));
+    const QString program =
+        copyProgram(qEnvironmentVariable("MARLWICK_TEST_PACKAGED_EXE"), QStringLiteral("open"));
     const QString folder = path("home/.config/marlwick");
     QDir().mkpath(folder);
     ::chmod(QFile::encodeName(folder).constData(), 0777);
@@ -306,12 +319,16 @@ TEST_F(ProgramRun, SettingsFolderOpenToOthersIsReportedAndNothingWritten)
     tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow(marlwick)});
     tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
     QString box;
-    EXPECT_TRUE(QTest::qWaitFor([&] {
-        box = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Marlwick$")});
-        return !box.isEmpty();
-    }, kPatienceMs)) << "no error box at the close";
-    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box.section(QLatin1Char('\n'), 0, 0)});
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            box = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Marlwick$")});
+            return !box.isEmpty();
+        },
+        kPatienceMs))
+        << "no error box at the close";
+    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+          box.section(QLatin1Char('\n'), 0, 0)});
     tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
     EXPECT_TRUE(finished(marlwick, 30000));
     stop(marlwick);
@@ -331,10 +348,12 @@ public:
     {
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(QStringLiteral("python3"),
-                       {QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"), QStringLiteral("--port"),
-                        QStringLiteral("0"), QStringLiteral("--password"), QStringLiteral("pa55word"),
-                        QStringLiteral("--timing")});
-        (void)QTest::qWaitFor([&] { return output().contains('\n') || process_.state() == QProcess::NotRunning; }, 30000);
+                       {QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
+                        QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--password"),
+                        QStringLiteral("pa55word"), QStringLiteral("--timing")});
+        (void)QTest::qWaitFor(
+            [&] { return output().contains('\n') || process_.state() == QProcess::NotRunning; },
+            30000);
         const QList<QByteArray> words = output().split('\n').value(0).trimmed().split(' ');
         if (words.size() == 2 && words[0] == "PORT")
             base_ = QStringLiteral("http://127.0.0.1:%1").arg(QString::fromLatin1(words[1]));
@@ -379,7 +398,9 @@ TEST_F(ProgramRun, NormalRunPrintsOnlyTheProgramsOwnMessages)
                   siteSection(site.base()) + "[Main]\r\nCall=JA1XYZ\r\nFreq=7001.5\r\n");
         if (c.openProfileFolder) {
             QDir().mkpath(path(folder + QStringLiteral("/marlwick.browser")));
-            ::chmod(QFile::encodeName(path(folder + QStringLiteral("/marlwick.browser"))).constData(), 0777);
+            ::chmod(
+                QFile::encodeName(path(folder + QStringLiteral("/marlwick.browser"))).constData(),
+                0777);
         }
 
         QProcess marlwick;
@@ -391,7 +412,8 @@ TEST_F(ProgramRun, NormalRunPrintsOnlyTheProgramsOwnMessages)
             << "the page was not filled";
         click(marlwick, kHamlogButton);
         EXPECT_TRUE(QTest::qWaitFor([&] { return windowsOf(marlwick).size() >= 2; }, kPatienceMs))
-            << "the reference list did not come up; windows: " << windowsOf(marlwick).join(u' ').toStdString();
+            << "the reference list did not come up; windows: "
+            << windowsOf(marlwick).join(u' ').toStdString();
         EXPECT_TRUE(closeByWindow(marlwick));
         stop(marlwick);
         EXPECT_EQ(marlwick.exitCode(), 0);
@@ -403,7 +425,8 @@ TEST_F(ProgramRun, NormalRunPrintsOnlyTheProgramsOwnMessages)
             const QStringList lines = errors.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             ASSERT_EQ(lines.size(), 1) << errors.toStdString();
             EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Marlwick: "))) << errors.toStdString();
-            EXPECT_TRUE(lines[0].contains(QStringLiteral("marlwick.browser"))) << errors.toStdString();
+            EXPECT_TRUE(lines[0].contains(QStringLiteral("marlwick.browser")))
+                << errors.toStdString();
         }
     }
 }
@@ -416,8 +439,10 @@ TEST_F(ProgramRun, NormalRunPrintsOnlyTheProgramsOwnMessages)
 // namespace of its own.
 TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
 {
-    const QString program = copyProgram(qEnvironmentVariable("MARLWICK_TEST_EXE"), QStringLiteral("root"));
-    const QByteArray settings = siteSection(QStringLiteral("http://127.0.0.1:9")) + "[Main]\r\nCall=JA1XYZ\r\n";
+    const QString program =
+        copyProgram(qEnvironmentVariable("MARLWICK_TEST_EXE"), QStringLiteral("root"));
+    const QByteArray settings =
+        siteSection(QStringLiteral("http://127.0.0.1:9")) + "[Main]\r\nCall=JA1XYZ\r\n";
     writeFile(path("root/marlwick.ini"), settings);
     QProcessEnvironment env = environment();
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
@@ -429,27 +454,33 @@ TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
     if (::geteuid() == 0) {
         marlwick.start(program, {});
     } else {
-        marlwick.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"), program});
+        marlwick.start(QStringLiteral("unshare"),
+                       {QStringLiteral("--user"), QStringLiteral("--map-root-user"), program});
     }
     ASSERT_TRUE(marlwick.waitForStarted(10000));
     QString box;
-    (void)QTest::qWaitFor([&] {
-        box = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                    QStringLiteral("^Marlwick$")});
-        return !box.isEmpty() || marlwick.state() == QProcess::NotRunning;
-    }, kPatienceMs);
+    (void)QTest::qWaitFor(
+        [&] {
+            box = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                        QStringLiteral("--name"), QStringLiteral("^Marlwick$")});
+            return !box.isEmpty() || marlwick.state() == QProcess::NotRunning;
+        },
+        kPatienceMs);
     if (box.isEmpty() && ::geteuid() != 0 && marlwick.exitCode() != 0) {
-        GTEST_SKIP() << "no user namespace could be made: " << marlwick.readAllStandardError().toStdString();
+        GTEST_SKIP() << "no user namespace could be made: "
+                     << marlwick.readAllStandardError().toStdString();
     }
     ASSERT_FALSE(box.isEmpty()) << "no error box came up";
     EXPECT_EQ(windowsOf(marlwick).size(), 1) << "no main window beside the box";
-    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), box.section(QLatin1Char('\n'), 0, 0)});
+    tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+          box.section(QLatin1Char('\n'), 0, 0)});
     tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("Return")});
     EXPECT_TRUE(finished(marlwick, 30000));
     stop(marlwick);
     EXPECT_EQ(marlwick.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(marlwick.exitCode(), 0);
-    EXPECT_TRUE(QString::fromLocal8Bit(marlwick.readAllStandardError()).contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
+    EXPECT_TRUE(QString::fromLocal8Bit(marlwick.readAllStandardError())
+                    .contains(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX=1")));
     EXPECT_EQ(readFile(path("root/marlwick.ini")), settings);
     EXPECT_EQ(QDir(path("root")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               (QStringList{QStringLiteral("marlwick"), QStringLiteral("marlwick.ini")}));

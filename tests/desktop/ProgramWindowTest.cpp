@@ -38,7 +38,8 @@ QString run(const QString& tool, const QStringList& args, const QString& display
 
 int field(const QString& text, const QString& label)
 {
-    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpression re(QRegularExpression::escape(label)
+                                + QStringLiteral(":\\s*(-?\\d+)"));
     return re.match(text).captured(1).toInt();
 }
 
@@ -76,12 +77,14 @@ struct ProgramCopy {
             return {};
         const QString all = QString::fromLatin1(f.readAll());
         const qsizetype start = all.indexOf(QStringLiteral("[Window]"));
-        return start < 0 ? QString() : all.mid(start, all.indexOf(QLatin1Char('['), start + 1) - start);
+        return start < 0 ? QString()
+                         : all.mid(start, all.indexOf(QLatin1Char('['), start + 1) - start);
     }
 
     // Starts the program, waits until its window has settled, reads it, then ends the program
     // with SIGTERM (a normal close: the settings are saved).
-    std::optional<Shown> startAndClose(const QString& display, const QString& scale = QString()) const
+    std::optional<Shown> startAndClose(const QString& display,
+                                       const QString& scale = QString()) const
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -106,23 +109,28 @@ struct ProgramCopy {
                 window = run(QStringLiteral("xdotool"),
                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                               QStringLiteral("--pid"), pid},
-                             display).section(QLatin1Char('\n'), 0, 0).trimmed();
+                             display)
+                             .section(QLatin1Char('\n'), 0, 0)
+                             .trimmed();
                 continue;
             }
-            const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, display);
+            const QString info =
+                run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, display);
             steady = info == last && info.contains(QStringLiteral("IsViewable")) ? steady + 1 : 0;
             last = info;
         }
         if (steady >= 4) {
             shown = Shown{QRect(field(last, QStringLiteral("Absolute upper-left X")),
                                 field(last, QStringLiteral("Absolute upper-left Y")),
-                                field(last, QStringLiteral("Width")), field(last, QStringLiteral("Height"))),
+                                field(last, QStringLiteral("Width")),
+                                field(last, QStringLiteral("Height"))),
                           {}};
-            const QString name = run(QStringLiteral("xprop"),
-                                     {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")},
-                                     display);
+            const QString name =
+                run(QStringLiteral("xprop"),
+                    {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")}, display);
             shown->caption = name.mid(name.indexOf(QLatin1Char('"')) + 1);
-            shown->caption.chop(shown->caption.size() - shown->caption.lastIndexOf(QLatin1Char('"')));
+            shown->caption.chop(shown->caption.size()
+                                - shown->caption.lastIndexOf(QLatin1Char('"')));
         }
         ::kill(pid_t(p.processId()), SIGTERM);
         if (!p.waitForFinished(20000)) {
@@ -139,10 +147,10 @@ struct BareDisplay {
     QString name;
     BareDisplay()
     {
-        server.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"),
-                                              QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
-                                              QStringLiteral("tcp")});
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x1024x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (server.waitForReadyRead(20000))
             name = QStringLiteral(":") + QString::fromLatin1(server.readLine()).trimmed();
     }
@@ -164,7 +172,8 @@ TEST(ProgramWindow, SamePlaceAndSizeAtEveryStart)
     ASSERT_TRUE(first);
     EXPECT_EQ(first->client.size(), QSize(817, 749));
     const QString stored = copy.windowSection();
-    EXPECT_EQ(stored, QStringLiteral("[Window]\r\nTop=25\r\nLeft=25\r\nHeight=749\r\nWidth=817\r\n"));
+    EXPECT_EQ(stored,
+              QStringLiteral("[Window]\r\nTop=25\r\nLeft=25\r\nHeight=749\r\nWidth=817\r\n"));
 
     // A run at another scale factor leaves the next normal start as it was.
     for (const QString& scale : {QString(), QString(), QStringLiteral("2"), QString()}) {
@@ -230,7 +239,8 @@ TEST(ProgramWindow, StoredPlaceThatCannotShowTheWindowIsMovedIntoView)
 
     // A good place, here partly past the screen's right edge, is left exactly as it was.
     ProgramCopy copy;
-    const QString good = QStringLiteral("[Window]\r\nTop=40\r\nLeft=900\r\nHeight=700\r\nWidth=900\r\n");
+    const QString good =
+        QStringLiteral("[Window]\r\nTop=40\r\nLeft=900\r\nHeight=700\r\nWidth=900\r\n");
     copy.writeSettings(good.toLatin1());
     const auto shown = copy.startAndClose(kDesktop);
     ASSERT_TRUE(shown);

@@ -24,14 +24,16 @@ constexpr int kPatienceMs = 20000;
 
 std::vector<std::u16string> contact(const std::u16string& call)
 {
-    return {call, u"2024/05/01", u"12:34J", u"59", u"59", u"7.0245", u"CW", u"1001",
-            u"PM95", u"J", u"Taro", u"Tokyo", u"", u""};
+    return {call,    u"2024/05/01", u"12:34J", u"59",   u"59",    u"7.0245", u"CW",
+            u"1001", u"PM95",       u"J",      u"Taro", u"Tokyo", u"",       u""};
 }
 
 // A key as the operator presses it: through the X server to the focused window.
 void pressKey(const char* key)
 {
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)}), 0)
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("key"), QString::fromLatin1(key)}),
+              0)
         << "xdotool key " << key;
 }
 
@@ -54,8 +56,9 @@ WId xFocus()
 // (QWidget::isActiveWindow() also counts a main window whose tool window is active.)
 bool becomesActive(const QWidget* window)
 {
-    return QTest::qWaitFor([&] { return QApplication::activeWindow() == window && xFocus() == window->winId(); },
-                           kPatienceMs);
+    return QTest::qWaitFor(
+        [&] { return QApplication::activeWindow() == window && xFocus() == window->winId(); },
+        kPatienceMs);
 }
 
 class ReferenceListKeyboard : public ::testing::Test {
@@ -78,7 +81,8 @@ protected:
         ASSERT_TRUE(becomesActive(form.get()));
         // The operator is typing a call sign when he reaches for the logger.
         form->combo_CALL->setFocus();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return insideOf(QApplication::focusWidget(), form.get()); }, kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return insideOf(QApplication::focusWidget(), form.get()); }, kPatienceMs));
     }
     void TearDown() override
     {
@@ -94,8 +98,11 @@ protected:
         ASSERT_TRUE(form2->isVisible());
         ASSERT_EQ(form2->ListView1->topLevelItemCount(), 3);
         EXPECT_TRUE(becomesActive(form2));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; }, kPatienceMs))
-            << "focus on " << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName()) : "nothing");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; },
+                                    kPatienceMs))
+            << "focus on "
+            << (QApplication::focusWidget() ? qPrintable(QApplication::focusWidget()->objectName())
+                                            : "nothing");
         EXPECT_EQ(form2->selectedRow(), 0);
     }
 
@@ -121,7 +128,8 @@ TEST_F(ReferenceListKeyboard, DownAndEnterApplyTheChosenRowAndGiveTheKeyboardBac
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form2->isVisible(); }, kPatienceMs));
     EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1SEL"));
     EXPECT_TRUE(becomesActive(form.get()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return insideOf(QApplication::focusWidget(), form.get()); }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return insideOf(QApplication::focusWidget(), form.get()); },
+                                kPatienceMs));
 }
 
 TEST_F(ReferenceListKeyboard, EscLeavesWithoutAChoiceAndTheMainWindowTypesAgain)
@@ -137,7 +145,8 @@ TEST_F(ReferenceListKeyboard, EscLeavesWithoutAChoiceAndTheMainWindowTypesAgain)
         // The main window has the keyboard: a typed key lands in its focused field.
         form->combo_CALL->setFocus();
         pressKey("j");
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_CALL->currentText() == QStringLiteral("J"); }, kPatienceMs));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->combo_CALL->currentText() == QStringLiteral("J"); }, kPatienceMs));
         form->combo_CALL->setEditText(QString());
     }
 }
@@ -148,14 +157,17 @@ TEST_F(ReferenceListKeyboard, APressWhileTheListIsUpHandsItTheKeyboardAgain)
     ASSERT_FALSE(HasFailure());
     // The operator clicks the Hamlog button again with the list still up: the click brings the
     // main window to the front first, then the list must take the keyboard once more.
-    ASSERT_FALSE(form2->frameGeometry().contains(form->Button4->mapToGlobal(form->Button4->rect().center())));
+    ASSERT_FALSE(form2->frameGeometry().contains(
+        form->Button4->mapToGlobal(form->Button4->rect().center())));
     const QPoint button = form->Button4->mapToGlobal(form->Button4->rect().center());
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
-                                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QString::number(button.x()),
-                                 QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")}),
+                                {QStringLiteral("mousemove"), QStringLiteral("--sync"),
+                                 QString::number(button.x()), QString::number(button.y()),
+                                 QStringLiteral("click"), QStringLiteral("1")}),
               0);
     EXPECT_TRUE(becomesActive(form2));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; }, kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == form2->ListView1; },
+                                kPatienceMs));
     EXPECT_EQ(form2->selectedRow(), 0);
     pressKey("Down");
     EXPECT_TRUE(QTest::qWaitFor([&] { return form2->selectedRow() == 1; }, kPatienceMs));

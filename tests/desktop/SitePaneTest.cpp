@@ -51,14 +51,17 @@ protected:
     QRect placeMainWindow(QSize size, Qt::Corner corner, int inset)
     {
         const QRect area = form->screen()->availableGeometry();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().height() > form->height(); }))
-            << "the window manager framed the window";
+        EXPECT_TRUE(QTest::qWaitFor([&] {
+            return form->frameGeometry().height() > form->height();
+        })) << "the window manager framed the window";
         form->resize(size.expandedTo(form->minimumSize()));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->size() == size.expandedTo(form->minimumSize()); }));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return form->size() == size.expandedTo(form->minimumSize()); }));
         const QSize outer = form->frameGeometry().size();
         const QPoint at = corner == Qt::TopLeftCorner
                               ? area.topLeft() + QPoint(inset, inset)
-                              : area.bottomRight() - QPoint(inset, inset) - QPoint(outer.width() - 1, outer.height() - 1);
+                              : area.bottomRight() - QPoint(inset, inset)
+                                    - QPoint(outer.width() - 1, outer.height() - 1);
         form->move(at);
         EXPECT_TRUE(QTest::qWaitFor([&] { return form->frameGeometry().topLeft() == at; }))
             << "frame at " << form->frameGeometry().x() << "," << form->frameGeometry().y();
@@ -83,26 +86,32 @@ TEST_F(SitePane, ChosenListsShowTheirFieldColourOnScreen)
     ASSERT_FALSE(green(form->combo_OperationMode));
     ASSERT_TRUE(green(form->combo_MODE));
     form->Button1->click();
-    ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('select[name=ddl_Mode]').selectedIndex==1")));
+    ASSERT_TRUE(waitForPage(
+        QStringLiteral("document.querySelector('select[name=ddl_Mode]').selectedIndex==1")));
 
     struct Case {
         const char* select;
         QRgb colour;
     };
-    const Case cases[] = {{"ddl_OperationMode", qRgb(255, 255, 0)}, {"ddl_Mode", qRgb(0x3f, 0xff, 0x3f)}};
+    const Case cases[] = {{"ddl_OperationMode", qRgb(255, 255, 0)},
+                          {"ddl_Mode", qRgb(0x3f, 0xff, 0x3f)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.select);
         // Where the list is now on the screen (the page may still be laid out or scrolled).
         const auto onScreen = [&] {
-            const QRect box = jsonRect(js(QStringLiteral("(function(){var s=document.querySelector('select[name=%1]');"
-                                                         "s.scrollIntoView({block:'nearest'});var r=s.getBoundingClientRect();"
-                                                         "return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
-                                              .arg(QLatin1String(c.select))));
+            const QRect box = jsonRect(
+                js(QStringLiteral(
+                       "(function(){var s=document.querySelector('select[name=%1]');"
+                       "s.scrollIntoView({block:'nearest'});var r=s.getBoundingClientRect();"
+                       "return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
+                       .arg(QLatin1String(c.select))));
             return QRect(form->CppWebBrowser1->view()->mapToGlobal(box.topLeft()), box.size());
         };
         ASSERT_GT(onScreen().width(), 10);
         double share = 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (share = shareOnScreen(form->screen(), onScreen(), c.colour)) > 0.5; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (share = shareOnScreen(form->screen(), onScreen(), c.colour)) > 0.5; },
+            5000))
             << "share on screen " << share;
     }
 
@@ -125,37 +134,51 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
     };
     const Case cases[] = {
         {"room beside the main window", QSize(900, 700), Qt::TopLeftCorner, QSize(500, 400)},
-        {"main window in the far corner, large window asked", QSize(700, 500), Qt::BottomRightCorner, QSize(1000, 900)},
+        {"main window in the far corner, large window asked", QSize(700, 500),
+         Qt::BottomRightCorner, QSize(1000, 900)},
     };
     form->Button2->click();
     ASSERT_TRUE(waitForPage(QStringLiteral("document.readyState=='complete'")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QRect mainFrame = placeMainWindow(c.mainSize, c.corner, 100);
-        js(QStringLiteral("window.open('help.aspx','help','width=%1,height=%2')").arg(c.asked.width()).arg(c.asked.height()));
+        js(QStringLiteral("window.open('help.aspx','help','width=%1,height=%2')")
+               .arg(c.asked.width())
+               .arg(c.asked.height()));
         ASSERT_TRUE(QTest::qWaitFor([&] { return popup() != nullptr; }, 10000));
         QPointer<QWebEngineView> window = popup();
         // Framed by the window manager and settled.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().height() > window->height(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return window->frameGeometry().height() > window->height(); }));
         QTest::qWait(300);
         const QRect frame = window->frameGeometry();
-        EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
+        EXPECT_TRUE(area.contains(frame))
+            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
         EXPECT_TRUE(frame.intersects(mainFrame));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window->windowTitle().contains(QStringLiteral("ヘルプ")); }));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return window->windowTitle().contains(QStringLiteral("ヘルプ")); }));
         if (c.asked.width() < area.width() / 2) {
             EXPECT_EQ(window->size(), c.asked);
             EXPECT_TRUE(mainFrame.contains(frame.topLeft()));
         }
 
         // The page's own close link closes the window.
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            bool ready = false, done = false;
-            window->page()->runJavaScript(QStringLiteral("!!document.querySelector('a[href^=javascript]')"),
-                                          [&](const QVariant& v) { ready = v.toBool(); done = true; });
-            return QTest::qWaitFor([&] { return done; }, 2000) && ready;
-        }, 10000));
-        window->page()->runJavaScript(QStringLiteral("document.querySelector('a[href^=javascript]').click()"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                bool ready = false, done = false;
+                window->page()->runJavaScript(
+                    QStringLiteral("!!document.querySelector('a[href^=javascript]')"),
+                    [&](const QVariant& v) {
+                        ready = v.toBool();
+                        done = true;
+                    });
+                return QTest::qWaitFor([&] { return done; }, 2000) && ready;
+            },
+            10000));
+        window->page()->runJavaScript(
+            QStringLiteral("document.querySelector('a[href^=javascript]').click()"));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return window.isNull() || !window->isVisible(); }, 10000));
         if (window)
             window->close();
     }

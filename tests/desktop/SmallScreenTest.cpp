@@ -28,7 +28,8 @@ QString run(const QString& tool, const QStringList& args)
 
 int number(const QString& text, const QString& label)
 {
-    const QRegularExpression re(QRegularExpression::escape(label) + QStringLiteral(":\\s*(-?\\d+)"));
+    const QRegularExpression re(QRegularExpression::escape(label)
+                                + QStringLiteral(":\\s*(-?\\d+)"));
     return re.match(text).captured(1).toInt();
 }
 
@@ -56,15 +57,16 @@ std::optional<Shown> startAndClose(const QString& program, const QString& runtim
     for (int i = 0; i < kPatienceMs / 100 && steady < 4; ++i) {
         QTest::qWait(100);
         if (window.isEmpty()) {
-            window = run(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                                     QStringLiteral("--pid"), pid})
+            window = run(QStringLiteral("xdotool"),
+                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                          QStringLiteral("--pid"), pid})
                          .section(QLatin1Char('\n'), 0, 0)
                          .trimmed();
             continue;
         }
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}) +
-                             run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
-                                                           QStringLiteral("_NET_FRAME_EXTENTS")});
+        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
+                             + run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
+                                                             QStringLiteral("_NET_FRAME_EXTENTS")});
         steady = info == last && info.contains(QStringLiteral("IsViewable")) ? steady + 1 : 0;
         last = info;
     }
@@ -72,11 +74,13 @@ std::optional<Shown> startAndClose(const QString& program, const QString& runtim
     if (steady >= 4) {
         const QRect client(number(last, QStringLiteral("Absolute upper-left X")),
                            number(last, QStringLiteral("Absolute upper-left Y")),
-                           number(last, QStringLiteral("Width")), number(last, QStringLiteral("Height")));
+                           number(last, QStringLiteral("Width")),
+                           number(last, QStringLiteral("Height")));
         // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-        const QStringList extents = last.section(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = "), 1)
-                                        .section(QLatin1Char('\n'), 0, 0)
-                                        .split(QStringLiteral(", "));
+        const QStringList extents =
+            last.section(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = "), 1)
+                .section(QLatin1Char('\n'), 0, 0)
+                .split(QStringLiteral(", "));
         if (extents.size() == 4)
             shown = Shown{client, client.adjusted(-extents[0].toInt(), -extents[2].toInt(),
                                                   extents[1].toInt(), extents[3].toInt())};
@@ -104,7 +108,8 @@ QString windowSection(const QString& settings)
 TEST(SmallScreen, FirstStartFitsTheScreenAndTheNextStartShowsTheSame)
 {
     const QString root = run(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-    const QRect screen(0, 0, number(root, QStringLiteral("Width")), number(root, QStringLiteral("Height")));
+    const QRect screen(0, 0, number(root, QStringLiteral("Width")),
+                       number(root, QStringLiteral("Height")));
     ASSERT_LT(screen.height(), 25 + 749 + 20) << "run with a screen lower than the design size";
 
     QTemporaryDir dir;
@@ -118,8 +123,8 @@ TEST(SmallScreen, FirstStartFitsTheScreenAndTheNextStartShowsTheSame)
     const auto first = startAndClose(program, runtime);
     ASSERT_TRUE(first);
     EXPECT_TRUE(screen.contains(first->frame))
-        << "frame " << first->frame.x() << "," << first->frame.y() << " " << first->frame.width() << "x"
-        << first->frame.height() << " on " << screen.width() << "x" << screen.height();
+        << "frame " << first->frame.x() << "," << first->frame.y() << " " << first->frame.width()
+        << "x" << first->frame.height() << " on " << screen.width() << "x" << screen.height();
     EXPECT_EQ(first->frame.topLeft(), QPoint(25, 25));
     EXPECT_EQ(first->client.width(), 817); // the entry panel's width, whole
     EXPECT_LT(first->client.height(), 749);

@@ -89,7 +89,10 @@ quint16 freePort()
     return probe.localPort();
 }
 
-bool have(const char* program) { return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty(); }
+bool have(const char* program)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(program)).isEmpty();
+}
 
 // WSJT-X in a session of its own, so that it and its decoder go together at the end.
 class Wsjtx {
@@ -170,7 +173,8 @@ protected:
         // The program's settings file names both sources, as an operator writes them.
         std::ofstream(iniPath(), std::ios::binary)
             << "[WSJT-X]\r\nUDP=127.0.0.1:" << port << "\r\n[ADIF]\r\nFile="
-            << (home.path() + QStringLiteral("/.local/share/WSJT-X/wsjtx_log.adi")).toStdString() << "\r\n";
+            << (home.path() + QStringLiteral("/.local/share/WSJT-X/wsjtx_log.adi")).toStdString()
+            << "\r\n";
         form = std::make_unique<TForm1>(desktop);
         form->FormCreate();
         form2 = std::make_unique<TForm2>(*form);
@@ -192,7 +196,8 @@ protected:
     }
     static fs::path iniPath()
     {
-        return app::settingsPathFor(fs::path(QCoreApplication::applicationFilePath().toStdString()));
+        return app::settingsPathFor(
+            fs::path(QCoreApplication::applicationFilePath().toStdString()));
     }
 
     QWebEnginePage* page() const
@@ -213,7 +218,8 @@ protected:
     QString pageValue(const QString& name)
     {
         return js(QStringLiteral("(function(){var e=document.querySelector('[name=%1]');"
-                                 "return e ? (e.tagName=='SELECT' ? e.options[e.selectedIndex].text : e.value) : '';})()")
+                                 "return e ? (e.tagName=='SELECT' ? "
+                                 "e.options[e.selectedIndex].text : e.value) : '';})()")
                       .arg(name))
             .toString();
     }
@@ -251,9 +257,10 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
 
     // Types the contact into WSJT-X as its operator does, and logs it.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", wsjtx.window}));
-    for (const auto& [x, y, text] : {std::tuple{kDxCallX, kDxCallY, "JA1ABC"}, {kDxGridX, kDxGridY, "PM95"}}) {
-        ASSERT_TRUE(xdotool({"mousemove", "--window", wsjtx.window, QString::number(x), QString::number(y),
-                             "click", "1"}));
+    for (const auto& [x, y, text] :
+         {std::tuple{kDxCallX, kDxCallY, "JA1ABC"}, {kDxGridX, kDxGridY, "PM95"}}) {
+        ASSERT_TRUE(xdotool({"mousemove", "--window", wsjtx.window, QString::number(x),
+                             QString::number(y), "click", "1"}));
         ASSERT_TRUE(xdotool({"type", "--delay", "40", QString::fromLatin1(text)}));
     }
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "alt+q"})); // "Log &QSO"
@@ -266,7 +273,8 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"})); // its OK
 
     // The datagram, and the record in the log WSJT-X writes.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->contactSources().udpContacts().empty(); }, kPatienceMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !form->contactSources().udpContacts().empty(); }, kPatienceMs))
         << "no QSO logged message from WSJT-X";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -293,7 +301,10 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
         EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("14075.5"));
         EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("FT8"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return page() && pageValue(QStringLiteral("txt_CallSignTo")) == QStringLiteral("JA1ABC"); },
+            [&] {
+                return page()
+                       && pageValue(QStringLiteral("txt_CallSignTo")) == QStringLiteral("JA1ABC");
+            },
             kPatienceMs))
             << "the submit page was not prefilled";
         EXPECT_EQ(pageValue(QStringLiteral("txt_Freq")), QStringLiteral("14075.5"));

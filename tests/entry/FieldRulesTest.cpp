@@ -62,7 +62,7 @@ TEST(CallSignRule, ChosenStyleIsTheItemItNames)
         std::u16string_view item;
     } cases[] = {
         {"JA1ABC/1", u"移動運用"}, {"JA1ABC/MM", u"海上移動"}, {"JA1ABC/M", u"モービル (/M)"},
-        {"JA1ABC/QRP", u"QRP"},     {"JA1ABC/P", u"選択なし"}, {"JA1ABC", u"設・常置場所 (固定局)"},
+        {"JA1ABC/QRP", u"QRP"},    {"JA1ABC/P", u"選択なし"},  {"JA1ABC", u"設・常置場所 (固定局)"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(styleItems.at(std::size_t(styleIndexForCallSign(c.call))), c.item) << c.call;
@@ -188,13 +188,15 @@ TEST(CwAdvice, TenthKhzDigitOfLoggedFrequency)
 
 TEST(CwAdvice, TextsExactly)
 {
-    EXPECT_EQ(cwAdviceText(CwAdvice::Short),
-              u"\uFF23\uFF37モードのときは\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位の記述を推奨します。\n\n");
-    EXPECT_EQ(cwAdviceText(CwAdvice::Long),
-              u"\uFF23\uFF37モードのときは\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位の記述を推奨します。\n"
-              u"\n"
-              u"変更が必要なときはSorrel投稿画面で\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位を追記して下さい。"
-              u"     \n");
+    EXPECT_EQ(
+        cwAdviceText(CwAdvice::Short),
+        u"\uFF23\uFF37モードのときは\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位の記述を推奨します。\n\n");
+    EXPECT_EQ(
+        cwAdviceText(CwAdvice::Long),
+        u"\uFF23\uFF37モードのときは\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位の記述を推奨します。\n"
+        u"\n"
+        u"変更が必要なときはSorrel投稿画面で\uFF10.\uFF11\uFF2B\uFF28\uFF5A単位を追記して下さい。"
+        u"     \n");
 }
 
 TEST(TrimmedLength, CountsCharactersNotBytesOrUnits)

@@ -28,7 +28,8 @@ std::string A(const char16_t* s) { return text::toAnsi(s); }
 // One ADIF field with its length counted in bytes.
 std::string field(std::string_view name, std::string_view value)
 {
-    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
+    return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value)
+           + " ";
 }
 
 // A record as WSJT-X writes one, for call `call` at minute `minute` of 2024-05-01 03:00 UTC.
@@ -36,12 +37,12 @@ std::string record(const std::string& call, int minute = 4)
 {
     char time[8];
     std::snprintf(time, sizeof time, "03%02d30", minute % 60);
-    return field("call", call) + field("gridsquare", "PM95") + field("mode", "MFSK") +
-           field("submode", "FT4") + field("rst_sent", "-10") + field("rst_rcvd", "+03") +
-           field("qso_date", "20240501") + field("time_on", time) + field("qso_date_off", "20240501") +
-           field("time_off", time) + field("band", "20m") + field("freq", "14.081500") +
-           field("station_callsign", "JA1XYZ") + field("my_gridsquare", "PM96") +
-           field("comment", "TNX QSO") + "<eor>\n";
+    return field("call", call) + field("gridsquare", "PM95") + field("mode", "MFSK")
+           + field("submode", "FT4") + field("rst_sent", "-10") + field("rst_rcvd", "+03")
+           + field("qso_date", "20240501") + field("time_on", time)
+           + field("qso_date_off", "20240501") + field("time_off", time) + field("band", "20m")
+           + field("freq", "14.081500") + field("station_callsign", "JA1XYZ")
+           + field("my_gridsquare", "PM96") + field("comment", "TNX QSO") + "<eor>\n";
 }
 
 const std::string wsjtxHeader = "WSJT-X ADIF Export<eoh>\n";
@@ -123,8 +124,8 @@ TEST(AdifLog, RecordsGiveHamlogFields)
 {
     const auto contacts = lastAdifContactsInText(log(1));
     ASSERT_EQ(contacts.size(), 1u);
-    const ContactFields expected{"JA1", "24/05/01", "12:01J", "-10", "+03", "14.0815", "FT4", "",
-                                 "PM95", "", "", "", "TNX QSO", ""};
+    const ContactFields expected{"JA1", "24/05/01", "12:01J", "-10", "+03", "14.0815", "FT4",
+                                 "",    "PM95",     "",       "",    "",    "TNX QSO", ""};
     EXPECT_EQ(contacts[0], expected);
 
     struct Case {
@@ -133,31 +134,41 @@ TEST(AdifLog, RecordsGiveHamlogFields)
         ContactField field;
         std::string value;
     } cases[] = {
-        {"mode without submode", field("call", "JA1") + field("mode", "CW") + "<eor>", fieldMode, "CW"},
+        {"mode without submode", field("call", "JA1") + field("mode", "CW") + "<eor>", fieldMode,
+         "CW"},
         {"SSB keeps its mode, not the sideband",
-         field("call", "JA1") + field("mode", "SSB") + field("submode", "USB") + "<eor>", fieldMode, "SSB"},
-        {"empty submode", field("call", "JA1") + field("mode", "FT8") + field("submode", "") + "<eor>",
-         fieldMode, "FT8"},
+         field("call", "JA1") + field("mode", "SSB") + field("submode", "USB") + "<eor>", fieldMode,
+         "SSB"},
+        {"empty submode",
+         field("call", "JA1") + field("mode", "FT8") + field("submode", "") + "<eor>", fieldMode,
+         "FT8"},
         {"name", field("call", "JA1") + field("name", "Taro") + "<eor>", fieldName, "Taro"},
         {"QTH", field("call", "JA1") + field("qth", "Hachioji") + "<eor>", fieldQth, "Hachioji"},
         {"notes are Remarks2", field("call", "JA1") + field("notes", "via bureau") + "<eor>",
          fieldRemarks2, "via bureau"},
-        {"first of a repeated field", field("call", "JA1") + field("call", "JA2") + "<eor>", fieldCall, "JA1"},
+        {"first of a repeated field", field("call", "JA1") + field("call", "JA2") + "<eor>",
+         fieldCall, "JA1"},
         {"whole MHz", field("call", "JA1") + field("freq", "430") + "<eor>", fieldFreq, "430.000"},
-        {"0.1 kHz kept", field("call", "JA1") + field("freq", "7.00150") + "<eor>", fieldFreq, "7.0015"},
-        {"rounded to the Hz", field("call", "JA1") + field("freq", "1296.1234565") + "<eor>", fieldFreq,
-         "1296.123457"},
-        {"frequency that is no number", field("call", "JA1") + field("freq", "14.07x") + "<eor>", fieldFreq, ""},
-        {"next day in Japan", field("call", "JA1") + field("qso_date", "20241231") + field("time_on", "1530") + "<eor>",
+        {"0.1 kHz kept", field("call", "JA1") + field("freq", "7.00150") + "<eor>", fieldFreq,
+         "7.0015"},
+        {"rounded to the Hz", field("call", "JA1") + field("freq", "1296.1234565") + "<eor>",
+         fieldFreq, "1296.123457"},
+        {"frequency that is no number", field("call", "JA1") + field("freq", "14.07x") + "<eor>",
+         fieldFreq, ""},
+        {"next day in Japan",
+         field("call", "JA1") + field("qso_date", "20241231") + field("time_on", "1530") + "<eor>",
          fieldDate, "25/01/01"},
-        {"four-digit time", field("call", "JA1") + field("qso_date", "20241231") + field("time_on", "1530") + "<eor>",
+        {"four-digit time",
+         field("call", "JA1") + field("qso_date", "20241231") + field("time_on", "1530") + "<eor>",
          fieldTime, "00:30J"},
-        {"date that does not exist", field("call", "JA1") + field("qso_date", "20230229") + field("time_on", "1530") + "<eor>",
+        {"date that does not exist",
+         field("call", "JA1") + field("qso_date", "20230229") + field("time_on", "1530") + "<eor>",
          fieldDate, ""},
-        {"time that does not exist", field("call", "JA1") + field("qso_date", "20240501") + field("time_on", "2460") + "<eor>",
+        {"time that does not exist",
+         field("call", "JA1") + field("qso_date", "20240501") + field("time_on", "2460") + "<eor>",
          fieldTime, ""},
-        {"line breaks of multi-line notes", field("call", "JA1") + field("notes", "one\r\ntwo") + "<eor>",
-         fieldRemarks2, "one  two"},
+        {"line breaks of multi-line notes",
+         field("call", "JA1") + field("notes", "one\r\ntwo") + "<eor>", fieldRemarks2, "one  two"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -179,11 +190,13 @@ TEST(AdifLog, ALogOfWsjtx261)
         "<programid:6>WSJT-X\n"
         "<programversion:5>2.6.1\n"
         "<eoh>\n"
-        "<call:6>JA1ABC <gridsquare:4>PM95 <mode:3>FT8 <rst_sent:0> <rst_rcvd:0> <qso_date:8>20261214 <time_on:6>135421 <qso_date_off:8>20261214 <time_off:6>135421 <band:3>20m <freq:9>14.075500 <station_callsign:6>JA1XYZ <my_gridsquare:4>PM95 <eor>\n";
+        "<call:6>JA1ABC <gridsquare:4>PM95 <mode:3>FT8 <rst_sent:0> <rst_rcvd:0> "
+        "<qso_date:8>20261214 <time_on:6>135421 <qso_date_off:8>20261214 <time_off:6>135421 "
+        "<band:3>20m <freq:9>14.075500 <station_callsign:6>JA1XYZ <my_gridsquare:4>PM95 <eor>\n";
     const auto contacts = lastAdifContactsInText(text);
     ASSERT_EQ(contacts.size(), 1u);
-    const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8", "",
-                                 "PM95",   "",         "",       "", "", ""};
+    const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8",
+                                 "",       "PM95",     "",       "", "", "",        ""};
     EXPECT_EQ(contacts[0], expected);
 }
 
@@ -196,19 +209,26 @@ TEST(AdifLog, FormsOfTheFile)
         std::vector<std::string> calls;
     } cases[] = {
         {"free-text line before the header", wsjtxHeader + two, {"JA2BBB", "JA1AAA"}},
-        {"header of fields", "Exported\r\n<ADIF_VER:5>3.1.0 <PROGRAMID:6>WSJT-X <EOH>\r\n" + two,
+        {"header of fields",
+         "Exported\r\n<ADIF_VER:5>3.1.0 <PROGRAMID:6>WSJT-X <EOH>\r\n" + two,
          {"JA2BBB", "JA1AAA"}},
         {"header that starts with a field", "<adif_ver:5>3.1.0<eoh>" + two, {"JA2BBB", "JA1AAA"}},
         {"no header", two, {"JA2BBB", "JA1AAA"}},
         {"tags in any case, with a type",
-         "<CALL:6>JA1AAA<Freq:6:N>14.074<EOR><Call:6:s>JA2BBB<eOr>", {"JA2BBB", "JA1AAA"}},
-        {"last record still being written", two + "<call:6>JA3CCC <mode:3>FT8", {"JA2BBB", "JA1AAA"}},
+         "<CALL:6>JA1AAA<Freq:6:N>14.074<EOR><Call:6:s>JA2BBB<eOr>",
+         {"JA2BBB", "JA1AAA"}},
+        {"last record still being written",
+         two + "<call:6>JA3CCC <mode:3>FT8",
+         {"JA2BBB", "JA1AAA"}},
         {"last record cut in a field", two + "<call:6>JA3", {"JA2BBB", "JA1AAA"}},
         {"text and stray brackets between fields",
-         "note <b>bold</b> <call:6>JA1AAA x < y <:3> <mode:> <eor>", {"JA1AAA"}},
-        {"<eor> inside data", field("call", "JA1AAA") + field("comment", "a <eor> b <EOR>") + "<eor>" + record("JA2BBB"),
+         "note <b>bold</b> <call:6>JA1AAA x < y <:3> <mode:> <eor>",
+         {"JA1AAA"}},
+        {"<eor> inside data",
+         field("call", "JA1AAA") + field("comment", "a <eor> b <EOR>") + "<eor>" + record("JA2BBB"),
          {"JA2BBB", "JA1AAA"}},
-        {"length that lies", field("call", "JA1AAA") + "<comment:99999>x <eor>" + record("JA2BBB"),
+        {"length that lies",
+         field("call", "JA1AAA") + "<comment:99999>x <eor>" + record("JA2BBB"),
          {"JA2BBB", "JA1AAA"}},
         {"empty records are none", "<eor><eor>" + record("JA1AAA") + "<eor>", {"JA1AAA"}},
         {"header only", wsjtxHeader, {}},
@@ -230,7 +250,8 @@ TEST(AdifLog, TheTenNewestNewestFirst)
     // The answer never depends on where the chunks end.
     std::string tricky = wsjtxHeader;
     for (int i = 1; i <= 14; ++i)
-        tricky += field("call", numbered(i)) + field("comment", i % 3 ? "x<EoR>y" : "<eor><eor>") + "<EOR>\r\n";
+        tricky += field("call", numbered(i)) + field("comment", i % 3 ? "x<EoR>y" : "<eor><eor>")
+                  + "<EOR>\r\n";
     for (std::size_t chunk : {1, 2, 5, 7, 64, 1000, 65536}) {
         SCOPED_TRACE(chunk);
         EXPECT_EQ(calls(lastAdifContactsInText(tricky, 10, {chunk, 1 << 24})), newestCalls(14));
@@ -240,7 +261,7 @@ TEST(AdifLog, TheTenNewestNewestFirst)
 
 TEST(AdifLog, JapaneseTextInBothEncodings)
 {
-    const std::string nameUtf8 = "\xE5\xA4\xAA\xE9\x83\x8E";          // 太郎
+    const std::string nameUtf8 = "\xE5\xA4\xAA\xE9\x83\x8E";            // 太郎
     const std::string qthUtf8 = "\xE5\x85\xAB\xE7\x8E\x8B\xE5\xAD\x90"; // 八王子
     const std::string nameAnsi = A(u"太郎");
     const std::string qthAnsi = A(u"八王子");
@@ -257,8 +278,9 @@ TEST(AdifLog, JapaneseTextInBothEncodings)
          "<call:6>JA1AAA <name:4>" + nameAnsi + " <qth:6>" + qthAnsi + "<comment:2>ok <eor>"},
         {"code page 932, lengths in characters",
          "<call:6>JA1AAA <name:2>" + nameAnsi + " <qth:3>" + qthAnsi + "<comment:2>ok <eor>"},
-        {"code page 932 behind an ASCII header", wsjtxHeader +
-         "<call:6>JA1AAA <name:4>" + nameAnsi + " <qth:6>" + qthAnsi + "<comment:2>ok <eor>"},
+        {"code page 932 behind an ASCII header", wsjtxHeader + "<call:6>JA1AAA <name:4>" + nameAnsi
+                                                     + " <qth:6>" + qthAnsi
+                                                     + "<comment:2>ok <eor>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -269,7 +291,8 @@ TEST(AdifLog, JapaneseTextInBothEncodings)
         EXPECT_EQ(got[0][fieldRemarks1], "ok");
     }
     // One record in code page 932 makes the whole text read as such.
-    const std::string mixed = "<call:6>JA1AAA <name:2>" + nameUtf8 + " <eor><call:6>JA2BBB <name:4>" + nameAnsi + " <eor>";
+    const std::string mixed = "<call:6>JA1AAA <name:2>" + nameUtf8 + " <eor><call:6>JA2BBB <name:4>"
+                              + nameAnsi + " <eor>";
     const auto got = lastAdifContactsInText(mixed);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0][fieldName], nameAnsi);
@@ -305,9 +328,11 @@ TEST(AdifLog, ReadingStopsAtTheLimit)
 {
     // Records beyond the limit are not looked for; those after the oldest <EOR> in reach are
     // still given.
-    const std::string text = record("JA1OLD") + std::string(100000, ' ') + record("JA2NEW") + record("JA3NEW");
+    const std::string text =
+        record("JA1OLD") + std::string(100000, ' ') + record("JA2NEW") + record("JA3NEW");
     MemorySource source(text);
-    EXPECT_EQ(calls(lastAdifContacts(source, 10, {1024, 4096})), std::vector<std::string>{"JA3NEW"});
+    EXPECT_EQ(calls(lastAdifContacts(source, 10, {1024, 4096})),
+              std::vector<std::string>{"JA3NEW"});
     EXPECT_LE(source.bytesRead, 4096u + 1024u);
     // No record in reach at all.
     MemorySource none(std::string(1 << 20, 'x'));
@@ -330,7 +355,8 @@ TEST(AdifLog, FilesThatAreNoLogGiveNothing)
     std::vector<Case> cases = {
         {"missing", dir.path / "missing.adi"},
         {"a folder", dir.path},
-        {"binary", dir.write("binary.adi", std::string("\0\xff\x81<\0", 5) + std::string(300000, '\x81'))},
+        {"binary",
+         dir.write("binary.adi", std::string("\0\xff\x81<\0", 5) + std::string(300000, '\x81'))},
     };
 #ifndef _WIN32
     const fs::path fifo = dir.path / "pipe.adi";

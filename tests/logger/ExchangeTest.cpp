@@ -14,8 +14,8 @@ std::string A(const char16_t* s) { return text::toAnsi(s); }
 
 std::vector<std::string> contactFields(const std::string& call, const std::string& remarks)
 {
-    return {call, "24/05/01", "12:34J", "59", "59", "7.0245", "SSB", "1001",
-            "PM95", "J", "Taro", "Tokyo", remarks, "rmk2"};
+    return {call,   "24/05/01", "12:34J", "59",   "59",    "7.0245", "SSB",
+            "1001", "PM95",     "J",      "Taro", "Tokyo", remarks,  "rmk2"};
 }
 
 // A contact answer with `lead` as the line before Call (none when null).
@@ -114,9 +114,8 @@ TEST(Exchange, NewVersionWindowGivesRowsInOrderWithExactRequests)
     ASSERT_TRUE(result.found);
     ASSERT_EQ(result.windows.size(), 1u);
     EXPECT_FALSE(result.windows[0].oldVersion);
-    EXPECT_EQ(captions(result),
-              (Strings{A(u"1-入力"), A(u"1-選択"), "1-12", "1-11", "1-10", "1-9", "1-8", "1-7",
-                       "1-6", "1-5", "1-4", "1-3"}));
+    EXPECT_EQ(captions(result), (Strings{A(u"1-入力"), A(u"1-選択"), "1-12", "1-11", "1-10", "1-9",
+                                         "1-8", "1-7", "1-6", "1-5", "1-4", "1-3"}));
     EXPECT_EQ(result.rows[0].fields[fieldCall], "JA1IN");
     EXPECT_EQ(result.rows[0].fields[fieldRemarks1], "in");
     EXPECT_EQ(result.rows[0].fields[fieldRemarks2], "rmk2");

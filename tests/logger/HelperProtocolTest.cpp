@@ -1,8 +1,8 @@
 // The line protocol between Marlwick and its Wine helper: hex, commands, answers and the
 // answer to EXCHANGE as the Linux side reads it, and a session served over a scripted logger.
 
-#include "logger/Exchange.h"
 #include "logger/HelperProtocol.h"
+#include "logger/Exchange.h"
 #include "tests/logger/ScriptedLogger.h"
 #include "text/AnsiText.h"
 
@@ -84,7 +84,7 @@ TEST(HelperProtocol, AnswersRoundTripAndGarbageIsRejected)
         const char* name;
         const char* line;
     } garbage[] = {
-        {"banner", "MARLWICK-HELPER 1"}, {"end", "END"},     {"short result", "R 1"},
+        {"banner", "MARLWICK-HELPER 1"}, {"end", "END"},          {"short result", "R 1"},
         {"text result", "R one -"},      {"plus sign", "R +1 -"}, {"window as result", "W 1 - -"},
         {"bad title", "W 1 - zz"},       {"noise", "\x01\xff"},
     };
@@ -109,8 +109,7 @@ TEST(HelperExchangeAnswer, ReadsBackWhatTheHelperFound)
     empty.caption = "2-0";
     sent.rows = {row, empty};
 
-    const std::string answer = std::string(kProgress) + "\n" +
-                               formatExchangeResult(sent);
+    const std::string answer = std::string(kProgress) + "\n" + formatExchangeResult(sent);
     logger::ExchangeResult read;
     std::vector<ExchangeLine> kinds;
     std::size_t start = 0;
@@ -120,7 +119,8 @@ TEST(HelperExchangeAnswer, ReadsBackWhatTheHelperFound)
         start = end + 1;
     }
     using Line = ExchangeLine;
-    EXPECT_EQ(kinds, (std::vector<Line>{Line::Progress, Line::Window, Line::Window, Line::Row, Line::Row, Line::End}));
+    EXPECT_EQ(kinds, (std::vector<Line>{Line::Progress, Line::Window, Line::Window, Line::Row,
+                                        Line::Row, Line::End}));
     EXPECT_TRUE(read.found);
     ASSERT_EQ(read.windows.size(), 2u);
     EXPECT_EQ(read.windows[0].title, sent.windows[0].title);
@@ -142,8 +142,8 @@ TEST(HelperExchangeAnswer, RowsPassTheChecksOfOneAnswer)
 {
     using Line = ExchangeLine;
     auto fields = [](std::string call, std::string remarks = "rmk") {
-        std::vector<std::string> f{call, "24/05/01", "1200J", "59", "59", "7.0245", "CW", "1001",
-                                   "PM95", "J", "Taro", "Tokyo", remarks, ""};
+        std::vector<std::string> f{call,   "24/05/01", "1200J", "59",   "59",    "7.0245", "CW",
+                                   "1001", "PM95",     "J",     "Taro", "Tokyo", remarks,  ""};
         return f;
     };
     struct Case {
@@ -156,7 +156,8 @@ TEST(HelperExchangeAnswer, RowsPassTheChecksOfOneAnswer)
         {"selection row of window 2", ansi(u"2-選択"), fields("JA1AA"), Line::Row},
         {"record row", "1-1234", fields("JA1AA"), Line::Row},
         {"negative record", "2--9", fields(""), Line::Row},
-        {"fields of 1021 bytes with their line ends", "1-5", fields(std::string(1021 - 26 - 46, 'A')), Line::Row},
+        {"fields of 1021 bytes with their line ends", "1-5",
+         fields(std::string(1021 - 26 - 46, 'A')), Line::Row},
         {"fields of 1022 bytes", "1-5", fields(std::string(1022 - 26 - 46, 'A')), Line::Invalid},
         {"a 3000-byte call sign", "1-5", fields(std::string(3000, 'A')), Line::Invalid},
         {"CR LF inside a field", "1-5", fields("JA1AA", "Tokyo\r\nOsaka"), Line::Invalid},
@@ -188,7 +189,8 @@ TEST(HelperExchangeAnswer, TheHelperWritesEachRowAsItComes)
     const auto w1 = script->addWindow("TThwin", "Hamlog Ver5.35");
     script->addWindow("OtherWindow", "Hamlog");
     const auto w2 = script->addWindow("TThwin", "Hamlog Ver5.25");
-    script->answer(w1, logger::inputRequestCode, contactAnswer(1, {u"JA1IN", u"", u"", u"", u"", u"7.0245"}));
+    script->answer(w1, logger::inputRequestCode,
+                   contactAnswer(1, {u"JA1IN", u"", u"", u"", u"", u"7.0245"}));
     script->answerCount(w1, 12);
     script->answerRecord(w1, 12, contactAnswer(1, {u"JA1R12"}));
     script->answerRecord(w1, 4, contactAnswer(1, {u"JA1R4"}));
@@ -211,7 +213,8 @@ TEST(HelperExchangeAnswer, TheHelperWritesEachRowAsItComes)
             std::size_t start = 0;
             while (start <= text.size()) {
                 const std::size_t end = std::min(text.find('\n', start), text.size());
-                written.emplace_back(std::string(text.substr(start, end - start)), script->sends.size());
+                written.emplace_back(std::string(text.substr(start, end - start)),
+                                     script->sends.size());
                 start = end + 1;
             }
         });
@@ -234,7 +237,8 @@ TEST(HelperExchangeAnswer, TheHelperWritesEachRowAsItComes)
     EXPECT_EQ(rowsAfter, (std::vector<std::size_t>{1, 4, 12, 15, 20}));
 
     ScriptedLogger direct(script);
-    const logger::ExchangeResult expected = logger::runExchange(direct, logger::defaultOldVersionList);
+    const logger::ExchangeResult expected =
+        logger::runExchange(direct, logger::defaultOldVersionList);
     EXPECT_TRUE(read.found);
     ASSERT_EQ(read.windows.size(), 2u);
     EXPECT_TRUE(read.windows[1].oldVersion);
@@ -251,11 +255,13 @@ TEST(HelperExchangeAnswer, NoMoreWindowsAndRowsThanAnExchangeGives)
     EXPECT_EQ(readExchangeLine("V 1a - 2", result), ExchangeLine::Invalid);
     logger::ReferenceRow row;
     row.caption = "1-5";
-    EXPECT_EQ(readExchangeLine(formatExchangeRow(row), result), ExchangeLine::Invalid); // no window yet
+    EXPECT_EQ(readExchangeLine(formatExchangeRow(row), result),
+              ExchangeLine::Invalid); // no window yet
     for (std::size_t i = 0; i < logger::maxLoggerWindows; ++i)
         ASSERT_EQ(readExchangeLine(formatExchangeWindow({i + 1, "Hamlog", false}), result),
                   ExchangeLine::Window);
-    EXPECT_EQ(readExchangeLine(formatExchangeWindow({99, "Hamlog", false}), result), ExchangeLine::Invalid);
+    EXPECT_EQ(readExchangeLine(formatExchangeWindow({99, "Hamlog", false}), result),
+              ExchangeLine::Invalid);
 
     logger::ExchangeResult one;
     one.windows = {{0x1a, "Hamlog", false}};

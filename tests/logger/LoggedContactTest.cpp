@@ -100,8 +100,20 @@ TEST(LoggedContact, EntryFromContactTrimsAndDerives)
 {
     ReferenceRow row;
     row.caption = "1-12";
-    row.fields = {" JA1ABC/1 ", "d", "t", "59", "59", " 7.0245\t", " cw ", " 1001 ", "gl", "q",
-                  "n", "qth", A(u" □10東京都-23,道の駅 移動 "), " RS-5 x"};
+    row.fields = {" JA1ABC/1 ",
+                  "d",
+                  "t",
+                  "59",
+                  "59",
+                  " 7.0245\t",
+                  " cw ",
+                  " 1001 ",
+                  "gl",
+                  "q",
+                  "n",
+                  "qth",
+                  A(u" □10東京都-23,道の駅 移動 "),
+                  " RS-5 x"};
 
     struct Case {
         const char* name;
@@ -131,9 +143,9 @@ TEST(LoggedContact, EntryFromContactTrimsAndDerives)
 TEST(ReferenceColumns, StartAndResetAtTheListsDefaultWidths)
 {
     const std::pair<std::string, int> expected[] = {
-        {"No", 56},   {"Call", 81}, {"Date", 63}, {"Time", 49},  {"His", 34},
-        {"My", 34},   {"Freq", 64}, {"Mode", 40}, {"Code", 52},  {"GL", 49},
-        {"QSL", 31},  {"Name", 100}, {"QTH", 260}, {"Remarks1", 340}, {"Remarks2", 340},
+        {"No", 56},  {"Call", 81},  {"Date", 63}, {"Time", 49},      {"His", 34},
+        {"My", 34},  {"Freq", 64},  {"Mode", 40}, {"Code", 52},      {"GL", 49},
+        {"QSL", 31}, {"Name", 100}, {"QTH", 260}, {"Remarks1", 340}, {"Remarks2", 340},
     };
     ReferenceColumns columns = defaultReferenceColumns();
     ASSERT_EQ(columns.size(), std::size(expected));

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-using logger::deriveQthAndComment;
 using logger::DerivationOutcome;
+using logger::deriveQthAndComment;
 
 namespace {
 std::string A(const char16_t* s) { return text::toAnsi(s); }
@@ -39,8 +39,8 @@ TEST(QthDerivationLabel, NumberFormsAndComments)
          "1001", A(u"東京都-23"), A(u"移動運用"), derived},
         {"three digits, prefix trimmed and joined", A(u"移動 □01北海道-123,name  text"), "",
          A(u"北海道-123"), A(u"移動 text"), derived},
-        {"no space after the comma keeps the prefix untrimmed", A(u"移動 □10東京都-12,name"),
-         "", A(u"東京都-12"), A(u"移動 "), derived},
+        {"no space after the comma keeps the prefix untrimmed", A(u"移動 □10東京都-12,name"), "",
+         A(u"東京都-12"), A(u"移動 "), derived},
         {"comma right at the end", A(u"□13埼玉県-45,"), "", A(u"埼玉県-45"), "", derived},
         {"full-width digits hyphen and comma", A(u"□１０東京都－２３，"), "", A(u"東京都-23"), "",
          derived},
@@ -62,9 +62,8 @@ TEST(QthDerivationLabel, NumberFormsAndComments)
          A(u"□10東京都-二三,"), labelWithoutNumber},
         {"label without number ignores a roadside code", A(u"□10東京都-x RS-23"), "1001", "",
          A(u"□10東京都-x RS-23"), labelWithoutNumber},
-        {"first label of the table wins wherever it stands",
-         A(u"□13埼玉県-45,a □10東京都-23,b"), "", A(u"東京都-23"), A(u"□13埼玉県-45,a "),
-         derived},
+        {"first label of the table wins wherever it stands", A(u"□13埼玉県-45,a □10東京都-23,b"),
+         "", A(u"東京都-23"), A(u"□13埼玉県-45,a "), derived},
         {"label without square is no label", A(u"10東京都-23,x"), "1001", "1001",
          A(u"10東京都-23,x"), notDerived},
     };
@@ -100,12 +99,12 @@ TEST(QthDerivationRoadside, CodesCombineWithThePrefectureOfTheQthCode)
         {"text before the mark kept", "JA1 rs-5x", "1001", A(u"東京都-05"), "JA1 x", derived},
         {"table order beats text order", "rs-5 RS-1", "1001", A(u"東京都-01"), "rs-5 ", derived},
         {"three spaces become one", "RS-23 a   b", "1001", A(u"東京都-23"), " a b", derived},
-        {"kanji right after the digits", A(u"RS-12道の駅です"), "1001", A(u"東京都-12"),
-         A(u"です"), derived},
+        {"kanji right after the digits", A(u"RS-12道の駅です"), "1001", A(u"東京都-12"), A(u"です"),
+         derived},
         {"number zero unusable", "RS0", "1001", "1001", "RS0", notDerived},
         {"qth code of three characters", "RS-23", "100", "100", "RS-23", notDerived},
-        {"qth code length counts characters, not bytes", "RS-23", A(u"1東京"), A(u"1東京"),
-         "RS-23", notDerived},
+        {"qth code length counts characters, not bytes", "RS-23", A(u"1東京"), A(u"1東京"), "RS-23",
+         notDerived},
         {"prefecture 00", "RS-23", "0012", "0012", "RS-23", notDerived},
         {"prefecture 48", "RS-23", "4812", "4812", "RS-23", notDerived},
         {"small r capital S is not a mark", "rS-12", "1001", "1001", "rS-12", notDerived},
@@ -137,8 +136,7 @@ TEST(QthDerivation, RemovedCharactersNeverReachTheComment)
 {
     const Case cases[] = {
         {"label path", A(u"□10東京都-23,x a!%$^~b#&"), "", A(u"東京都-23"), "ab#&", derived},
-        {"label without number", A(u"□10東京都-!x"), "", "", A(u"□10東京都-x"),
-         labelWithoutNumber},
+        {"label without number", A(u"□10東京都-!x"), "", "", A(u"□10東京都-x"), labelWithoutNumber},
         {"roadside path", "RS-23 ~a^", "1001", A(u"東京都-23"), " a", derived},
         {"no derivation", "a!b%c$d^e~f(g)", "1001", "1001", "abcdef(g)", notDerived},
         {"full-width signs converted then removed", A(u"ａ！～"), "1001", "1001", "a", notDerived},

@@ -102,7 +102,12 @@ struct QsoLogged {
             .text(name);
         if (later) {
             d.dateTime(julianDay, onMs);
-            d.text(std::nullopt).text("JA1XYZ").text("PM96").text(std::nullopt).text(std::nullopt).text(std::nullopt);
+            d.text(std::nullopt)
+                .text("JA1XYZ")
+                .text("PM96")
+                .text(std::nullopt)
+                .text(std::nullopt)
+                .text(std::nullopt);
         }
         return d;
     }

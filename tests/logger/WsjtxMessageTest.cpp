@@ -22,8 +22,8 @@ std::optional<ContactFields> decode(const WsjtxDatagram& d)
 
 ContactFields expectedDefault()
 {
-    return {"JA1ABC", "24/05/01", "12:04J", "-10", "+03", "14.0755", "FT8", "", "PM95", "",
-            "Taro",   "",         "TNX QSO", ""};
+    return {"JA1ABC", "24/05/01", "12:04J", "-10",  "+03", "14.0755", "FT8",
+            "",       "PM95",     "",       "Taro", "",    "TNX QSO", ""};
 }
 
 } // namespace
@@ -51,12 +51,16 @@ TEST(WsjtxMessage, QsoLoggedGivesHamlogFields)
     QsoLogged schema3;
     schema3.schema = 3;
     QsoLogged jp;
-    jp.name = "\xE5\xA4\xAA\xE9\x83\x8E";                                  // 太郎 in UTF-8
-    jp.comments = "\xE5\x85\xAB\xE7\x8E\x8B\xE5\xAD\x90\xE5\xB8\x82 \xE7\xA7\xBB\xE5\x8B\x95"; // 八王子市 移動
+    jp.name = "\xE5\xA4\xAA\xE9\x83\x8E"; // 太郎 in UTF-8
+    jp.comments =
+        "\xE5\x85\xAB\xE7\x8E\x8B\xE5\xAD\x90\xE5\xB8\x82 \xE7\xA7\xBB\xE5\x8B\x95"; // 八王子市
+                                                                                     // 移動
     QsoLogged nulls;
-    nulls.grid = nulls.sent = nulls.received = nulls.power = nulls.comments = nulls.name = std::nullopt;
+    nulls.grid = nulls.sent = nulls.received = nulls.power = nulls.comments = nulls.name =
+        std::nullopt;
     QsoLogged empties;
-    empties.grid = empties.sent = empties.received = empties.power = empties.comments = empties.name = "";
+    empties.grid = empties.sent = empties.received = empties.power = empties.comments =
+        empties.name = "";
     QsoLogged zeroHz;
     zeroHz.hz = 0;
 
@@ -81,18 +85,22 @@ TEST(WsjtxMessage, QsoLoggedGivesHamlogFields)
 // empty texts as empty byte arrays, the propagation mode as a null one.
 TEST(WsjtxMessage, ADatagramOfWsjtx261)
 {
-    const std::string datagram(
-    "\xad\xbc\xcb\xda\x00\x00\x00\x02\x00\x00\x00\x05\x00\x00\x00\x06\x57\x53\x4a\x54\x2d\x58\x00\x00"
-    "\x00\x00\x00\x25\x8e\xcd\x02\xfb\xe0\x3b\x01\x00\x00\x00\x06\x4a\x41\x31\x41\x42\x43\x00\x00\x00"
-    "\x04\x50\x4d\x39\x35\x00\x00\x00\x00\x00\xd6\xc6\x6c\x00\x00\x00\x03\x46\x54\x38\x00\x00\x00\x00"
-    "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x25\x8e\xcd"
-    "\x02\xfb\xe0\x3b\x01\x00\x00\x00\x00\x00\x00\x00\x06\x4a\x41\x31\x58\x59\x5a\x00\x00\x00\x04\x50"
-    "\x4d\x39\x35\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff",
-        135);
+    const std::string datagram("\xad\xbc\xcb\xda\x00\x00\x00\x02\x00\x00\x00\x05\x00\x00\x00\x06"
+                               "\x57\x53\x4a\x54\x2d\x58\x00\x00"
+                               "\x00\x00\x00\x25\x8e\xcd\x02\xfb\xe0\x3b\x01\x00\x00\x00\x06\x4a"
+                               "\x41\x31\x41\x42\x43\x00\x00\x00"
+                               "\x04\x50\x4d\x39\x35\x00\x00\x00\x00\x00\xd6\xc6\x6c\x00\x00\x00"
+                               "\x03\x46\x54\x38\x00\x00\x00\x00"
+                               "\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00"
+                               "\x00\x00\x00\x00\x00\x25\x8e\xcd"
+                               "\x02\xfb\xe0\x3b\x01\x00\x00\x00\x00\x00\x00\x00\x06\x4a\x41\x31"
+                               "\x58\x59\x5a\x00\x00\x00\x04\x50"
+                               "\x4d\x39\x35\x00\x00\x00\x00\x00\x00\x00\x00\xff\xff\xff\xff",
+                               135);
     const auto fields = contactFromWsjtxDatagram(datagram);
     ASSERT_TRUE(fields.has_value());
-    const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8", "",
-                                 "PM95",   "",         "",       "", "", ""};
+    const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8",
+                                 "",       "PM95",     "",       "", "", "",        ""};
     EXPECT_EQ(*fields, expected);
 }
 
@@ -103,13 +111,17 @@ TEST(WsjtxMessage, TimesBecomeJapanTime)
         WsjtxDatagram on; // Date & Time On
         std::string date, time;
     } cases[] = {
-        {"UTC", WsjtxDatagram().dateTime(julian2024May1, 3 * 3600000 + 4 * 60000), "24/05/01", "12:04J"},
-        {"next day in Japan", WsjtxDatagram().dateTime(julian2024Dec31, 15 * 3600000 + 30 * 60000 + 59999),
-         "25/01/01", "00:30J"},
-        {"an offset from UTC", WsjtxDatagram().dateTime(julian2024May1, 12 * 3600000 + 4 * 60000, 2, 9 * 3600),
+        {"UTC", WsjtxDatagram().dateTime(julian2024May1, 3 * 3600000 + 4 * 60000), "24/05/01",
+         "12:04J"},
+        {"next day in Japan",
+         WsjtxDatagram().dateTime(julian2024Dec31, 15 * 3600000 + 30 * 60000 + 59999), "25/01/01",
+         "00:30J"},
+        {"an offset from UTC",
+         WsjtxDatagram().dateTime(julian2024May1, 12 * 3600000 + 4 * 60000, 2, 9 * 3600),
          "24/05/01", "12:04J"},
-        {"a negative offset past midnight", WsjtxDatagram().dateTime(julian2024May1, 20 * 3600000, 2, -5 * 3600),
-         "24/05/02", "10:00J"},
+        {"a negative offset past midnight",
+         WsjtxDatagram().dateTime(julian2024May1, 20 * 3600000, 2, -5 * 3600), "24/05/02",
+         "10:00J"},
         // Unusable stamps leave the fields empty: Off is not used either, as On was sent.
         {"local time of an unknown zone", WsjtxDatagram().dateTime(julian2024May1, 0, 0), "", ""},
         {"null time", WsjtxDatagram().dateTime(julian2024May1, 0xffffffffu), "", ""},
@@ -159,8 +171,10 @@ TEST(WsjtxMessage, UnfitDatagramsAreDroppedWhole)
         {"lying length", lyingLength},
         {"text over the limit", longName.write().bytes()},
         {"later text over the limit", laterLong.bytes()},
-        {"named time zone", WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 3).text("Asia/Tokyo").bytes()},
-        {"unknown time-zone kind", WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 7).bytes()},
+        {"named time zone",
+         WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 3).text("Asia/Tokyo").bytes()},
+        {"unknown time-zone kind",
+         WsjtxDatagram().header(2, 5).dateTime(julian2024May1, 0, 7).bytes()},
     };
     for (const auto& c : cases)
         EXPECT_FALSE(contactFromWsjtxDatagram(c.bytes).has_value()) << c.name;
@@ -182,7 +196,8 @@ TEST(WsjtxMessage, EveryCutIsTakenOnlyBetweenFieldsAfterName)
     for (std::size_t n = 0; n <= full.bytes().size(); ++n) {
         const bool boundary = std::find(ends.begin(), ends.end(), n) != ends.end();
         const bool taken = n >= nameEnd && boundary;
-        EXPECT_EQ(contactFromWsjtxDatagram(std::string_view(full.bytes()).substr(0, n)).has_value(), taken)
+        EXPECT_EQ(contactFromWsjtxDatagram(std::string_view(full.bytes()).substr(0, n)).has_value(),
+                  taken)
             << "cut at " << n;
     }
     // Fields of a later version behind the known ones are ignored.
@@ -196,8 +211,8 @@ TEST(WsjtxMessage, TextsStayOneLineOfTheCodePage)
 {
     QsoLogged m;
     m.comments = "line one\r\nline\ttwo\x7f";
-    m.name = "\xF0\x9F\x93\xBB Taro \xE2\x98\x83";  // a radio and a snowman: not in the code page
-    m.call = "JA1\xFF\xFE"; // not UTF-8
+    m.name = "\xF0\x9F\x93\xBB Taro \xE2\x98\x83"; // a radio and a snowman: not in the code page
+    m.call = "JA1\xFF\xFE";                        // not UTF-8
     const auto fields = decode(m.write());
     ASSERT_TRUE(fields.has_value());
     EXPECT_EQ((*fields)[fieldRemarks1], "line one  line two ");

@@ -23,7 +23,8 @@ std::string readFile(const fs::path& p)
 
 void writeFile(const fs::path& p, std::string_view bytes)
 {
-    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(p, std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 // A program folder of its own per test, and a different current directory, so a file that
@@ -33,8 +34,9 @@ protected:
     void SetUp() override
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        root = fs::temp_directory_path() /
-               ("marlwick_dump_" + std::string(info->name()) + "_" + std::to_string(std::random_device{}()));
+        root = fs::temp_directory_path()
+               / ("marlwick_dump_" + std::string(info->name()) + "_"
+                  + std::to_string(std::random_device{}()));
         fs::remove_all(root);
         programDir = root / "program";
         workDir = root / "work";
@@ -101,7 +103,8 @@ TEST(MaskPassword, EachCharacterBecomesOneStar)
         {"never reaches back across an earlier password field",
          "<i value=\"a\" name=txt_Password>\" name=txt_Password",
          "<i value=\"*\" name=txt_Password>\" name=txt_Password"},
-        {"escaped characters count once", "<i value=\"a&amp;b&quot;&lt;&gt;&#61;&#x3D;\" name=txt_Password>",
+        {"escaped characters count once",
+         "<i value=\"a&amp;b&quot;&lt;&gt;&#61;&#x3D;\" name=txt_Password>",
          "<i value=\"********\" name=txt_Password>"},
         {"ampersand that starts no reference", "<i value=\"a&b&;&#;&\" name=txt_Password>",
          "<i value=\"*********\" name=txt_Password>"},
@@ -111,7 +114,8 @@ TEST(MaskPassword, EachCharacterBecomesOneStar)
          "<input name=txt_Password value=\"****\" size=8>"},
         {"single-quoted value after a quoted name", "<input name=\"txt_Password\" value='p&amp;w'>",
          "<input name=\"txt_Password\" value='***'>"},
-        {"upper-case markup", "<INPUT VALUE=pw12 NAME=txt_Password>", "<INPUT VALUE=**** NAME=txt_Password>"},
+        {"upper-case markup", "<INPUT VALUE=pw12 NAME=txt_Password>",
+         "<INPUT VALUE=**** NAME=txt_Password>"},
         {"another field's unquoted value stays", "<input value=keep name=txt_Comments>",
          "<input value=keep name=txt_Comments>"},
         {"no password field", A(u"<p>レポート</p>"), A(u"<p>レポート</p>")},
@@ -125,13 +129,14 @@ TEST(MaskPassword, RewrittenReportPageHidesThePassword)
 {
     site::EntrySnapshot e;
     e.password = u"秘密pw";
-    const std::string page = A(u"レポートの書き込み") +
-                             "<input type=password value=\"\" name=txt_Password size=8>";
+    const std::string page =
+        A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password size=8>";
     auto r = site::rewritePage(page, e);
     ASSERT_NE(text::find(r.text(), A(u"秘密pw")), 0u);
     EXPECT_EQ(site::maskPassword(r.text()),
-              A(u"レポートの書き込み") + "<input type=password value=\"****\" name=txt_Password "
-                                         "style=background:yellow size=8>");
+              A(u"レポートの書き込み")
+                  + "<input type=password value=\"****\" name=txt_Password "
+                    "style=background:yellow size=8>");
 }
 
 TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
@@ -143,15 +148,16 @@ TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
         const auto r = site::rewritePage(
             A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>", e);
         const std::string masked = site::maskPassword(r.text());
-        const std::string stars = "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";
+        const std::string stars =
+            "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";
         EXPECT_NE(masked.find(stars), std::string::npos) << masked;
     }
 }
 
 TEST_F(DumpPage, WritesTheMaskedBytesExactly)
 {
-    const std::string page = A(u"<p>東京</p><i value=\"pw\" name=txt_Password>") +
-                             std::string("\0\r\n", 3);
+    const std::string page =
+        A(u"<p>東京</p><i value=\"pw\" name=txt_Password>") + std::string("\0\r\n", 3);
     site::dumpPage(1, page, programDir, on);
     site::dumpPage(2, "x", programDir, on);
     EXPECT_EQ(readFile(file("MarlwickDbg_1.txt")), site::maskPassword(page));

@@ -19,13 +19,15 @@ TEST(FailureReason, NamesTheCommonCasesInJapaneseWithTheEngineCodeAfter)
          u"ホストが見つかりません、net::ERR_NAME_NOT_RESOLVED"},
         {"engine's own time-out", LoadFailure::Network, -118, u"net::ERR_CONNECTION_TIMED_OUT",
          u"応答がありません (時間切れ)、net::ERR_CONNECTION_TIMED_OUT"},
-        {"no answer in the pane's time", LoadFailure::NoAnswer, 0, u"", u"応答がありません (時間切れ)、net::ERR_TIMED_OUT"},
+        {"no answer in the pane's time", LoadFailure::NoAnswer, 0, u"",
+         u"応答がありません (時間切れ)、net::ERR_TIMED_OUT"},
         {"HTTP status", LoadFailure::Http, 503, u"", u"サーバーがエラーを返しました、HTTP 503"},
         {"certificate", LoadFailure::Network, -202, u"net::ERR_CERT_AUTHORITY_INVALID",
          u"サーバーの証明書に問題があります、net::ERR_CERT_AUTHORITY_INVALID"},
         {"another network error", LoadFailure::Network, -999, u"net::ERR_SOMETHING",
          u"読み込みに失敗しました、net::ERR_SOMETHING"},
-        {"no engine name: the number", LoadFailure::Network, -999, u"", u"読み込みに失敗しました、エラー -999"},
+        {"no engine name: the number", LoadFailure::Network, -999, u"",
+         u"読み込みに失敗しました、エラー -999"},
         {"no page in the answer", LoadFailure::NoPage, 0, u"", u"応答にページがありません"},
     };
     for (const Case& c : cases)

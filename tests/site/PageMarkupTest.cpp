@@ -48,7 +48,8 @@ TEST(MarkupOf, ClassesOfTheParts)
     } cases[] = {
         {"tag with values", "<a b=\"x y\" c=1 d>t", "nnsasvvvvvsasvsa>t"},
         {"upper case raw text", "<STYLE>a>b<</style>", "nnnnnn>rrrreeeeeeee"},
-        {"end tag of another name stays raw", "<style></styles></style>", "nnnnnn>rrrrrrrrreeeeeeee"},
+        {"end tag of another name stays raw", "<style></styles></style>",
+         "nnnnnn>rrrrrrrrreeeeeeee"},
         {"comment", "a<!-- <b c=d> -->e", "tcccccccccccccccct"},
         {"empty comment", "<!-->x", "ccccct"},
         {"comment ended by --!>", "<!--a--!>x", "ccccccccct"},
@@ -81,20 +82,26 @@ TEST(RewritePageMarkupOnly, SearchTextsOutsideStartTagMarkupStayAsTheyAre)
         {"field markup in a comment", "<!-- <input name=txt_CallSignTo> <option>CW</option> -->"},
         {"field markup in a script", "<script>var s='<input name=txt_Freq>';</script>"},
         {"field markup in text", "<p>name=txt_Freq &gt;CW&lt;</p>"},
-        {"password markup in a comment", "<!--<input type=password value=\"\" name=txt_Password>-->"},
+        {"password markup in a comment",
+         "<!--<input type=password value=\"\" name=txt_Password>-->"},
         {"number search button in a comment", A(u"<!--<input type=submit value=番号検索>-->")},
         {"field markup in textarea text", "<textarea>name=txt_Freq</textarea>"},
     };
-    const std::string form = "<form><input name=txt_CallSignTo><select><option>CW</option></select></form>";
+    const std::string form =
+        "<form><input name=txt_CallSignTo><select><option>CW</option></select></form>";
     for (const auto& c : cases) {
         const std::string page = marker + c.untouched + form;
         const auto r = site::rewritePage(page, hostileEntry());
         const std::string out = r.text();
-        EXPECT_EQ(out.substr(0, marker.size() + c.untouched.size()), marker + c.untouched) << c.name;
-        // The fields in the markup are filled all the same.
-        EXPECT_NE(out.find("<input name=txt_CallSignTo value=JA1ABC style=background:yellow>"), std::string::npos)
+        EXPECT_EQ(out.substr(0, marker.size() + c.untouched.size()), marker + c.untouched)
             << c.name;
-        EXPECT_NE(out.find("<option selected style=\"background:yellow\">CW</option>"), std::string::npos) << c.name;
+        // The fields in the markup are filled all the same.
+        EXPECT_NE(out.find("<input name=txt_CallSignTo value=JA1ABC style=background:yellow>"),
+                  std::string::npos)
+            << c.name;
+        EXPECT_NE(out.find("<option selected style=\"background:yellow\">CW</option>"),
+                  std::string::npos)
+            << c.name;
         for (const site::PageEdit& e : r.edits)
             EXPECT_GE(e.from, marker.size() + c.untouched.size()) << c.name;
     }
@@ -114,7 +121,8 @@ TEST(RewritePageMarkupOnly, EditsLandInStartTagsOnly)
         {"reporter's own QTH keeps its name and value", "<input name=txt_QTHFrom value=X>",
          "<input name=txt_QTHFrom value=X>"},
         {"guard text on the page stays", "<p>txt_***From</p>", "<p>txt_***From</p>"},
-        {"password field with its value after the name", "<input type=password name=txt_Password value=\"\">",
+        {"password field with its value after the name",
+         "<input type=password name=txt_Password value=\"\">",
          "<input type=password name=txt_Password value=\"\">"},
     };
     for (const auto& c : cases) {
@@ -128,7 +136,8 @@ TEST(RewritePageMarkupOnly, EditsLandInStartTagsOnly)
 
 TEST(RewritePageMarkupOnly, PasswordOnlyWhenAsked)
 {
-    const std::string page = marker + "<input name=txt_CallSignTo><input type=password value=\"\" name=txt_Password>";
+    const std::string page =
+        marker + "<input name=txt_CallSignTo><input type=password value=\"\" name=txt_Password>";
     EntrySnapshot e;
     e.call = u"JA1ABC";
     e.password = u"pw12";

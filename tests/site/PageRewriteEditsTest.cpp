@@ -31,14 +31,15 @@ std::string applied(std::string_view loaded, const std::vector<PageEdit>& edits)
     return out;
 }
 
-const std::string reportForm =
-    A(u"<h2>レポートの書き込み</h2><form><input maxlength=20 type=text name=txt_CallSignTo>"
-      u"<input type=text name=txt_Freq><select name=ddl_OperationMode><option selected value=0>選択なし"
-      u"</option><option value=5>移動運用</option></select><select name=ddl_Mode><option value=1>SSB"
-      u"</option><option value=2>CW</option></select><input type=text value=東京都 name=txt_QTHFrom>"
-      u"<input type=text name=txt_QTH><input type=text name=txt_Comments>"
-      u"<input type=password value=\"\" name=txt_Password><input type=submit value=番号検索 name=b>"
-      u"</form><table><tr><td class=mode>CW</td><td>ソ\\表</td></tr></table>");
+const std::string reportForm = A(
+    u"<h2>レポートの書き込み</h2><form><input maxlength=20 type=text name=txt_CallSignTo>"
+    u"<input type=text name=txt_Freq><select name=ddl_OperationMode><option selected "
+    u"value=0>選択なし"
+    u"</option><option value=5>移動運用</option></select><select name=ddl_Mode><option value=1>SSB"
+    u"</option><option value=2>CW</option></select><input type=text value=東京都 name=txt_QTHFrom>"
+    u"<input type=text name=txt_QTH><input type=text name=txt_Comments>"
+    u"<input type=password value=\"\" name=txt_Password><input type=submit value=番号検索 name=b>"
+    u"</form><table><tr><td class=mode>CW</td><td>ソ\\表</td></tr></table>");
 
 EntrySnapshot fullEntry()
 {
@@ -73,9 +74,12 @@ TEST(RewriteEdits, LeadFromTheLoadedPageToTheRewrittenOne)
         {"report page, empty fields", reportForm, blank},
         {"option item with angle brackets", reportForm + A(u"<p><<選択なし></p>"), angled},
         {"touching hits of a double-byte item", reportForm + A(u"<p>>ソ表<>ソ表<ソ表<</p>"), kanji},
-        {"guarded name already on the page", reportForm + "<p>txt_***From txt_QTHFrom</p>", fullEntry()},
-        {"database search page", A(u"データベース検索<input type=text name=txt_CallSignTo>"
-                                   u"<input type=submit value=番号検索>"), fullEntry()},
+        {"guarded name already on the page", reportForm + "<p>txt_***From txt_QTHFrom</p>",
+         fullEntry()},
+        {"database search page",
+         A(u"データベース検索<input type=text name=txt_CallSignTo>"
+           u"<input type=submit value=番号検索>"),
+         fullEntry()},
         {"no edit matches", A(u"レポートの書き込み<p>ソソソ</p>"), fullEntry()},
         {"page not rewritten", A(u"最新オンエアー情報 name=txt_Freq"), fullEntry()},
     };
@@ -107,8 +111,9 @@ TEST(RewriteEdits, EachEditIsOnlyWhatChanged)
     e.call = u"JA1ABC";
     e.mode = u"CW";
     e.modeColour = FieldColour::Confirmed;
-    const std::string page = A(u"レポートの書き込み<input type=text name=txt_CallSignTo><option>CW</option>"
-                               u"<td>CW</td><input type=submit value=番号検索><p>txt_QTHFrom</p>");
+    const std::string page =
+        A(u"レポートの書き込み<input type=text name=txt_CallSignTo><option>CW</option>"
+          u"<td>CW</td><input type=submit value=番号検索><p>txt_QTHFrom</p>");
     const auto r = rewritePage(page, e);
     const auto at = [&](std::string_view s) { return page.find(s); };
     const std::string mark = " selected style=\"background:#3fff3f\"";
@@ -117,7 +122,7 @@ TEST(RewriteEdits, EachEditIsOnlyWhatChanged)
          " value=JA1ABC style=background:yellow"},
         {at(">CW<"), at(">CW<"), mark},
         {page.rfind(">CW<"), page.rfind(">CW<"), mark},
-        {at("value=") , at("value="), "disabled "},
+        {at("value="), at("value="), "disabled "},
     };
     // The guard around the QTH edit leaves no trace.
     EXPECT_EQ(r.edits, expected);
@@ -140,9 +145,11 @@ TEST(PageTextSearch, LongTextsAgreeWithCharacterWalk)
     // lead range, and long runs of such bytes, searched for patterns that also occur on second
     // bytes: every result is checked against a walk over whole characters.
     std::mt19937 rng(932);
-    const std::vector<std::string> pieces = {"a", "<", ">", "\\", "|", "\x83\x5C", "\x83\x7C",
-                                             "\x93\x8C", "\x88\xEA", "\x81\x81", ">CW<", "ab"};
-    const std::vector<std::string> patterns = {"\\", "|", "\x5C\x83", "\x81\x81", ">CW<", "a\x83", "ab"};
+    const std::vector<std::string> pieces = {"a",        "<",        ">",        "\\",
+                                             "|",        "\x83\x5C", "\x83\x7C", "\x93\x8C",
+                                             "\x88\xEA", "\x81\x81", ">CW<",     "ab"};
+    const std::vector<std::string> patterns = {"\\",   "|",     "\x5C\x83", "\x81\x81",
+                                               ">CW<", "a\x83", "ab"};
     const auto walk = [](std::string_view t, std::string_view p) -> std::size_t {
         for (std::size_t pos = 0; pos < t.size(); pos += text::charLength(t, pos))
             if (t.substr(pos, p.size()) == p)

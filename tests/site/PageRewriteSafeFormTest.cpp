@@ -29,8 +29,8 @@ struct Token {
 std::string decodeReferences(std::string_view v)
 {
     static const std::pair<std::string_view, char> refs[] = {
-        {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'}, {"&gt;", '>'},
-        {"&#61;", '='}, {"&#42;", '*'}, {"&#39;", '\''}, {"&#96;", '`'},
+        {"&amp;", '&'}, {"&quot;", '"'}, {"&lt;", '<'},   {"&gt;", '>'},
+        {"&#61;", '='}, {"&#42;", '*'},  {"&#39;", '\''}, {"&#96;", '`'},
     };
     std::string out;
     for (std::size_t i = 0; i < v.size();) {
@@ -102,7 +102,10 @@ std::vector<Token> tokenize(std::string_view page)
     return tokens;
 }
 
-Token tag(std::string name, Attributes attributes) { return {true, std::move(name), std::move(attributes)}; }
+Token tag(std::string name, Attributes attributes)
+{
+    return {true, std::move(name), std::move(attributes)};
+}
 Token txt(std::string s) { return {false, std::move(s), {}}; }
 
 } // namespace
@@ -111,14 +114,16 @@ TEST(RewritePageSafeForm, HostileValuesReachTheirFieldsAndNothingElseChanges)
 {
     const std::string marker = A(u"レポートの書き込み");
     const std::string button = A(u"番号検索");
-    const std::string page = "<h2>" + marker + "</h2>"
-                             "<input name=txt_CallSignTo size=12>"
-                             "<input name=txt_Freq size=10>"
-                             "<input name=txt_QTHFrom size=20>"
-                             "<input name=txt_QTH size=20>"
-                             "<input name=txt_Comments size=40>"
-                             "<input type=password value=\"\" name=txt_Password size=8>"
-                             "<input type=submit value=" + button + ">";
+    const std::string page = "<h2>" + marker
+                             + "</h2>"
+                               "<input name=txt_CallSignTo size=12>"
+                               "<input name=txt_Freq size=10>"
+                               "<input name=txt_QTHFrom size=20>"
+                               "<input name=txt_QTH size=20>"
+                               "<input name=txt_Comments size=40>"
+                               "<input type=password value=\"\" name=txt_Password size=8>"
+                               "<input type=submit value="
+                             + button + ">";
     struct Case {
         const char* name;
         std::u16string value;
@@ -150,13 +155,18 @@ TEST(RewritePageSafeForm, HostileValuesReachTheirFieldsAndNothingElseChanges)
             return Attributes{{"name", name}, {"value", v}, styled[0], {"size", size}};
         };
         std::vector<Token> expected = {
-            tag("h2", {}), txt(marker), tag("/h2", {}),
+            tag("h2", {}),
+            txt(marker),
+            tag("/h2", {}),
             tag("input", field("txt_CallSignTo", "12")),
             tag("input", field("txt_Freq", "10")),
             tag("input", {{"name", "txt_QTHFrom"}, {"size", "20"}}),
             tag("input", field("txt_QTH", "20")),
             tag("input", field("txt_Comments", "40")),
-            tag("input", {{"type", "password"}, {"value", v}, {"name", "txt_Password"}, styled[0],
+            tag("input", {{"type", "password"},
+                          {"value", v},
+                          {"name", "txt_Password"},
+                          styled[0],
                           {"size", "8"}}),
             tag("input", {{"type", "submit"}, {"disabled", ""}, {"value", button}}),
         };
@@ -183,12 +193,13 @@ TEST(RewritePageSafeForm, QuotedFormOnlyWhenNeeded)
         EntrySnapshot e;
         e.freq = c.value;
         auto r = rewritePage(marker + "<input name=txt_Freq>", e);
-        EXPECT_EQ(r.text(), marker + "<input name=txt_Freq value=" + c.written +
-                              " style=background:yellow>")
+        EXPECT_EQ(r.text(),
+                  marker + "<input name=txt_Freq value=" + c.written + " style=background:yellow>")
             << c.name;
     }
     EntrySnapshot e;
     e.comments = u"a\"b&c";
     EXPECT_EQ(rewritePage(marker + "<input name=txt_Comments>", e).text(),
-              marker + "<input name=txt_Comments value=\"a&quot;b&amp;c\" style=background:yellow>");
+              marker
+                  + "<input name=txt_Comments value=\"a&quot;b&amp;c\" style=background:yellow>");
 }

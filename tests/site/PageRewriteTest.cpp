@@ -103,45 +103,49 @@ TEST(RewritePage, ReportPageTextEdits)
         std::string before, after;
     } cases[] = {
         {"call in attention colour keeps its suffix",
-         [](EntrySnapshot& e) { e.call = u"JA1ABC/1"; },
-         "<input name=txt_CallSignTo size=12>",
+         [](EntrySnapshot& e) { e.call = u"JA1ABC/1"; }, "<input name=txt_CallSignTo size=12>",
          "<input name=txt_CallSignTo value=JA1ABC/1" + std::string(yellow) + " size=12>"},
         {"every occurrence of the call field",
-         [](EntrySnapshot& e) { e.call = u"JA1ABC"; e.callColour = FieldColour::Confirmed; },
+         [](EntrySnapshot& e) {
+             e.call = u"JA1ABC";
+             e.callColour = FieldColour::Confirmed;
+         },
          "<a name=txt_CallSignTo><b name=txt_CallSignTo>",
-         "<a name=txt_CallSignTo value=JA1ABC" + std::string(green) +
-             "><b name=txt_CallSignTo value=JA1ABC" + std::string(green) + ">"},
+         "<a name=txt_CallSignTo value=JA1ABC" + std::string(green)
+             + "><b name=txt_CallSignTo value=JA1ABC" + std::string(green) + ">"},
         {"frequency in confirmed colour",
-         [](EntrySnapshot& e) { e.freq = u"7001.5"; e.freqColour = FieldColour::Confirmed; },
+         [](EntrySnapshot& e) {
+             e.freq = u"7001.5";
+             e.freqColour = FieldColour::Confirmed;
+         },
          "<input name=txt_Freq>", "<input name=txt_Freq value=7001.5" + std::string(green) + ">"},
-        {"values are trimmed",
-         [](EntrySnapshot& e) { e.freq = u" \t7001.5\r\n"; },
+        {"values are trimmed", [](EntrySnapshot& e) { e.freq = u" \t7001.5\r\n"; },
          "<input name=txt_Freq>", "<input name=txt_Freq value=7001.5" + std::string(yellow) + ">"},
         {"an existing value stays behind the inserted one",
-         [](EntrySnapshot& e) { e.freq = u"7001"; },
-         "<input name=txt_Freq value=1>",
+         [](EntrySnapshot& e) { e.freq = u"7001"; }, "<input name=txt_Freq value=1>",
          "<input name=txt_Freq value=7001" + std::string(yellow) + " value=1>"},
         {"QTH skips the field whose name begins like it",
          [](EntrySnapshot& e) { e.qth = u"東京都八王子市"; },
          "<input name=txt_QTHFrom><input name=txt_QTH>",
-         "<input name=txt_QTHFrom><input name=txt_QTH value=" + A(u"東京都八王子市") +
-             std::string(yellow) + ">"},
+         "<input name=txt_QTHFrom><input name=txt_QTH value=" + A(u"東京都八王子市")
+             + std::string(yellow) + ">"},
         {"guard runs with an empty QTH too", [](EntrySnapshot&) {},
          "<input name=txt_QTHFrom><input name=txt_QTH>",
          "<input name=txt_QTHFrom><input name=txt_QTH>"},
         {"full-width space inside a value stays unquoted",
-         [](EntrySnapshot& e) { e.qth = u"\u3000東京\u3000"; },
-         "<input name=txt_QTH>",
+         [](EntrySnapshot& e) { e.qth = u"\u3000東京\u3000"; }, "<input name=txt_QTH>",
          "<input name=txt_QTH value=" + A(u"\u3000東京\u3000") + std::string(yellow) + ">"},
         {"comment in confirmed colour",
-         [](EntrySnapshot& e) { e.comments = u"599 TNX"; e.commentsColour = FieldColour::Confirmed; },
+         [](EntrySnapshot& e) {
+             e.comments = u"599 TNX";
+             e.commentsColour = FieldColour::Confirmed;
+         },
          "<input name=txt_Comments size=40>",
          "<input name=txt_Comments value=\"599 TNX\"" + std::string(green) + " size=40>"},
-        {"password where the page's value is empty",
-         [](EntrySnapshot& e) { e.password = u"ab12"; },
+        {"password where the page's value is empty", [](EntrySnapshot& e) { e.password = u"ab12"; },
          "<input type=password value=\"\" name=txt_Password size=8>",
-         "<input type=password value=\"ab12\" name=txt_Password" + std::string(yellow) +
-             " size=8>"},
+         "<input type=password value=\"ab12\" name=txt_Password" + std::string(yellow)
+             + " size=8>"},
         {"password not where the page already has a value",
          [](EntrySnapshot& e) { e.password = u"ab12"; },
          "<input type=password value=x name=txt_Password>",
@@ -175,9 +179,8 @@ TEST(RewritePage, SelectFields)
         {"mode option in confirmed colour", u"x", u"CW", FieldColour::Attention,
          FieldColour::Confirmed, "<option>SSB</option><option>CW</option>",
          "<option>SSB</option><option" + selGreen + ">CW</option>"},
-        {"a table cell with the mode's text is marked as well", u"x", u"CW",
-         FieldColour::Attention, FieldColour::Attention, "<td>CW</td>",
-         "<td" + selYellow + ">CW</td>"},
+        {"a table cell with the mode's text is marked as well", u"x", u"CW", FieldColour::Attention,
+         FieldColour::Attention, "<td>CW</td>", "<td" + selYellow + ">CW</td>"},
         {"Japanese item text", u"モービル (/M)", u"x", FieldColour::Confirmed,
          FieldColour::Attention, A(u"<option>モービル (/M)</option>"),
          A(u"<option") + selGreen + A(u">モービル (/M)</option>")},
@@ -203,8 +206,8 @@ TEST(RewritePage, SelectFields)
 TEST(RewritePage, DatabaseSearchPageTakesWildcardCallOnly)
 {
     const std::string form = "<input name=txt_CallSignTo><input name=txt_Freq>"
-                             "<input name=txt_Comments><option>CW</option>" +
-                             numberSearch;
+                             "<input name=txt_Comments><option>CW</option>"
+                             + numberSearch;
     struct Case {
         const char* name;
         std::u16string call;
@@ -225,12 +228,13 @@ TEST(RewritePage, DatabaseSearchPageTakesWildcardCallOnly)
         e.mode = u"CW";
         e.callColour = FieldColour::Confirmed;
         auto r = rewritePage(dbMarker + form, e);
-        std::string call = c.value.empty()
-                               ? "<input name=txt_CallSignTo>"
-                               : "<input name=txt_CallSignTo value=" + c.value + std::string(green) + ">";
-        EXPECT_EQ(r.text(), dbMarker + call +
-                              "<input name=txt_Freq><input name=txt_Comments><option>CW</option>" +
-                              numberSearchOff)
+        std::string call = c.value.empty() ? "<input name=txt_CallSignTo>"
+                                           : "<input name=txt_CallSignTo value=" + c.value
+                                                 + std::string(green) + ">";
+        EXPECT_EQ(r.text(),
+                  dbMarker + call
+                      + "<input name=txt_Freq><input name=txt_Comments><option>CW</option>"
+                      + numberSearchOff)
             << c.name;
         EXPECT_TRUE(r.writeBack) << c.name;
     }
@@ -238,26 +242,27 @@ TEST(RewritePage, DatabaseSearchPageTakesWildcardCallOnly)
 
 TEST(RewritePage, AllFieldsEmptyStillWritesBackWithButtonDisabled)
 {
-    const std::string page = reportMarker +
-                             "<input name=txt_CallSignTo><input name=txt_Freq>"
-                             "<select><option>QRP</option></select>"
-                             "<select><option>SSB</option></select>"
-                             "<input name=txt_QTHFrom><input name=txt_QTH>"
-                             "<input name=txt_Comments>"
-                             "<input type=password value=\"\" name=txt_Password>" +
-                             numberSearch;
+    const std::string page = reportMarker
+                             + "<input name=txt_CallSignTo><input name=txt_Freq>"
+                               "<select><option>QRP</option></select>"
+                               "<select><option>SSB</option></select>"
+                               "<input name=txt_QTHFrom><input name=txt_QTH>"
+                               "<input name=txt_Comments>"
+                               "<input type=password value=\"\" name=txt_Password>"
+                             + numberSearch;
     EntrySnapshot e;
     e.style = u"QRP";
     e.mode = u"SSB";
     auto r = rewritePage(page, e);
     EXPECT_TRUE(r.writeBack);
     EXPECT_FALSE(r.backEnabled);
-    EXPECT_EQ(r.text(), reportMarker +
-                          "<input name=txt_CallSignTo><input name=txt_Freq>"
-                          "<select><option selected style=\"background:yellow\">QRP</option></select>"
-                          "<select><option selected style=\"background:yellow\">SSB</option></select>"
-                          "<input name=txt_QTHFrom><input name=txt_QTH>"
-                          "<input name=txt_Comments>"
-                          "<input type=password value=\"\" name=txt_Password>" +
-                          numberSearchOff);
+    EXPECT_EQ(r.text(),
+              reportMarker
+                  + "<input name=txt_CallSignTo><input name=txt_Freq>"
+                    "<select><option selected style=\"background:yellow\">QRP</option></select>"
+                    "<select><option selected style=\"background:yellow\">SSB</option></select>"
+                    "<input name=txt_QTHFrom><input name=txt_QTH>"
+                    "<input name=txt_Comments>"
+                    "<input type=password value=\"\" name=txt_Password>"
+                  + numberSearchOff);
 }

@@ -37,16 +37,16 @@ TEST(Cp932Conversion, KnownCharactersBothWays)
 
 TEST(Cp932Conversion, UnrepresentableBecomesQuestionMark)
 {
-    EXPECT_EQ(toAnsi(u"a\u0E01b"), "a?b"); // Thai: no form in the code page, no look-alike
-    EXPECT_EQ(toAnsi(u"x\U0001F600y"), "x?y");   // one "?" for a surrogate pair
+    EXPECT_EQ(toAnsi(u"a\u0E01b"), "a?b");     // Thai: no form in the code page, no look-alike
+    EXPECT_EQ(toAnsi(u"x\U0001F600y"), "x?y"); // one "?" for a surrogate pair
     EXPECT_EQ(toAnsi(std::u16string{char16_t(0xD800), u'z'}), "?z"); // lone surrogate
     EXPECT_EQ(roundTrip(u"한국"), u"??");
 }
 
 TEST(Cp932Conversion, InvalidBytesDecodeToReplacement)
 {
-    EXPECT_EQ(fromAnsi("\x81"), u"\uFFFD");                 // lead byte at the end
-    EXPECT_EQ(fromAnsi(std::string("\x81\x20", 2)), u"\uFFFD ");  // trail byte out of range
+    EXPECT_EQ(fromAnsi("\x81"), u"\uFFFD");                      // lead byte at the end
+    EXPECT_EQ(fromAnsi(std::string("\x81\x20", 2)), u"\uFFFD "); // trail byte out of range
     EXPECT_EQ(fromAnsi(std::string("a\0b", 3)), std::u16string(u"a\0b", 3));
 }
 
@@ -97,8 +97,8 @@ TEST(AnsiCopy, ClampsLikeTheTable)
         long long start, count;
         std::string expected;
     } cases[] = {
-        {1, 3, "abc"}, {2, 2, "bc"}, {0, 2, "ab"},  {-5, 1, "a"}, {5, 1, "e"},
-        {6, 1, ""},    {3, 0, ""},   {3, -1, ""},   {4, 99, "de"},
+        {1, 3, "abc"}, {2, 2, "bc"}, {0, 2, "ab"}, {-5, 1, "a"},  {5, 1, "e"},
+        {6, 1, ""},    {3, 0, ""},   {3, -1, ""},  {4, 99, "de"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(copy("abcde", c.start, c.count), c.expected) << c.start << "," << c.count;
@@ -150,12 +150,9 @@ TEST(FoldCase, CasedLettersOfTheCodePageOnly)
         const char* name;
         char16_t upper, lower;
     } cases[] = {
-        {"ascii", u'Q', u'q'},
-        {"greek", u'Σ', u'σ'},
-        {"cyrillic", u'Ж', u'ж'},
-        {"cyrillic io", u'Ё', u'ё'},
-        {"roman numeral", u'Ⅻ', u'ⅻ'},
-        {"full-width latin", u'Ｗ', u'ｗ'},
+        {"ascii", u'Q', u'q'},         {"greek", u'Σ', u'σ'},
+        {"cyrillic", u'Ж', u'ж'},      {"cyrillic io", u'Ё', u'ё'},
+        {"roman numeral", u'Ⅻ', u'ⅻ'}, {"full-width latin", u'Ｗ', u'ｗ'},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,10 +169,14 @@ TEST(NumberReaders, StrtodInTheCLocale)
         const char* text;
         double expected;
     } cases[] = {
-        {"7001", 7001},   {" 7001", 7001},   {"7001 kHz", 7001}, {"7,001", 7},
-        {"7e3", 7000},    {"", 0},           {"abc", 0},         {"-3.5", -3.5},
-        {"+2.", 2},       {".5", 0.5},       {".", 0},           {"1e", 1},
-        {"1e+", 1},       {"14.07405", 14.07405}, {"\t\n12", 12}, {"1e999", HUGE_VAL},
+        {"7001", 7001},     {" 7001", 7001},
+        {"7001 kHz", 7001}, {"7,001", 7},
+        {"7e3", 7000},      {"", 0},
+        {"abc", 0},         {"-3.5", -3.5},
+        {"+2.", 2},         {".5", 0.5},
+        {".", 0},           {"1e", 1},
+        {"1e+", 1},         {"14.07405", 14.07405},
+        {"\t\n12", 12},     {"1e999", HUGE_VAL},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(readDouble(c.text), c.expected) << c.text;
@@ -187,8 +188,15 @@ TEST(NumberReaders, StrtolBase10)
         const char* text;
         long expected;
     } cases[] = {
-        {"123", 123}, {" -023", -23}, {"12ab", 12}, {"ab", 0}, {"", 0}, {"+7", 7}, {"- 1", 0},
-        {"99999999999999999999", LONG_MAX}, {"-99999999999999999999", LONG_MIN},
+        {"123", 123},
+        {" -023", -23},
+        {"12ab", 12},
+        {"ab", 0},
+        {"", 0},
+        {"+7", 7},
+        {"- 1", 0},
+        {"99999999999999999999", LONG_MAX},
+        {"-99999999999999999999", LONG_MIN},
     };
     for (const auto& c : cases)
         EXPECT_EQ(readLong(c.text), c.expected) << c.text;
@@ -197,9 +205,17 @@ TEST(NumberReaders, StrtolBase10)
     const std::string max = std::to_string(LONG_MAX);
     const std::string min = std::to_string(LONG_MIN);
     const std::string overflows[] = {
-        max, min, "0" + max, max.substr(0, max.size() - 1) + "8", "-" + max.substr(0, max.size() - 1) + "9",
-        "18446744073709551621", "-18446744073709551621", "18446744073709551616",
-        "36893488147419103237", "1" + std::string(40, '0') + "5", "-" + std::string(60, '9'),
+        max,
+        min,
+        "0" + max,
+        max.substr(0, max.size() - 1) + "8",
+        "-" + max.substr(0, max.size() - 1) + "9",
+        "18446744073709551621",
+        "-18446744073709551621",
+        "18446744073709551616",
+        "36893488147419103237",
+        "1" + std::string(40, '0') + "5",
+        "-" + std::string(60, '9'),
         " +18446744073709551621x",
     };
     for (const std::string& text : overflows)

@@ -1,8 +1,8 @@
 // Contacts of the programs beside Hamlog in the reference list: the two read-only keys of the
 // settings file, real datagrams on a loopback port and a real log file, the rows after
 // Hamlog's, shown at once while the logger link is not ready, and applied like Hamlog's.
-#include "app/SettingsPath.h"
 #include "logger/ContactSources.h"
+#include "app/SettingsPath.h"
 #include "logger/Exchange.h"
 #include "logger/TForm2.h"
 #include "tests/logger/ScriptedLogger.h"
@@ -39,7 +39,8 @@ quint16 freePort()
     return probe.localPort();
 }
 
-std::string qsoLogged(std::string_view call, std::uint64_t hz = 14075500, std::string_view mode = "FT8")
+std::string qsoLogged(std::string_view call, std::uint64_t hz = 14075500,
+                      std::string_view mode = "FT8")
 {
     QsoLogged m;
     m.call = call;
@@ -52,10 +53,11 @@ std::string adifRecord(const std::string& call, const std::string& freq = "7.047
                        const std::string& submode = "FT4")
 {
     const auto field = [](std::string_view name, std::string_view value) {
-        return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">" + std::string(value) + " ";
+        return "<" + std::string(name) + ":" + std::to_string(value.size()) + ">"
+               + std::string(value) + " ";
     };
-    return field("call", call) + field("qso_date", "20240501") + field("time_on", "030430") +
-           field("freq", freq) + field("mode", "MFSK") + field("submode", submode) + "<eor>\n";
+    return field("call", call) + field("qso_date", "20240501") + field("time_on", "030430")
+           + field("freq", freq) + field("mode", "MFSK") + field("submode", submode) + "<eor>\n";
 }
 
 // A logger transport that is still getting ready (Wine starting) and never gets there.
@@ -116,7 +118,8 @@ protected:
         const auto contacts = sources().udpContacts();
         return contacts.empty() ? std::string() : contacts.front()[logger::fieldCall];
     }
-    QString writeLog(const std::string& bytes, const QString& name = QStringLiteral("wsjtx_log.adi"))
+    QString writeLog(const std::string& bytes,
+                     const QString& name = QStringLiteral("wsjtx_log.adi"))
     {
         const QString path = dir.filePath(name);
         std::ofstream(path.toStdString(), std::ios::binary) << bytes;
@@ -156,8 +159,9 @@ TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
     sources().setAdifFile(writeLog(log));
 
     const auto w = script->addWindow("TThwin");
-    script->answer(w, logger::inputRequestCode,
-                   contactAnswer(1, {u"JA3HAM", u"24/05/01", u"12:00J", u"59", u"59", u"7.0245", u"SSB"}));
+    script->answer(
+        w, logger::inputRequestCode,
+        contactAnswer(1, {u"JA3HAM", u"24/05/01", u"12:00J", u"59", u"59", u"7.0245", u"SSB"}));
     pressHamlog();
 
     QStringList expected{QStringLiteral("1-入力")};
@@ -257,7 +261,8 @@ TEST_F(ContactSourcesWindow, RowsComeAtOnceWhileTheLoggerLinkGetsReady)
 TEST_F(ContactSourcesWindow, WithoutEitherKeyTheListIsHamlogsAlone)
 {
     // Nothing set, or set to what cannot be used.
-    for (const QString& udp : {QString(), QStringLiteral("nonsense"), QStringLiteral("127.0.0.1:0")}) {
+    for (const QString& udp :
+         {QString(), QStringLiteral("nonsense"), QStringLiteral("127.0.0.1:0")}) {
         for (const QString& file : {QString(), QStringLiteral("relative/log.adi")}) {
             SCOPED_TRACE((udp + " / " + file).toStdString());
             sources().setUdpAddress(udp);
@@ -289,9 +294,9 @@ TEST_F(ContactSourcesWindow, BadDatagramsAreDroppedAndMemoryStaysBounded)
     QsoLogged longName;
     const std::string tooLong(2000, 'N');
     longName.name = tooLong;
-    for (const std::string& bad : {std::string(), badMagic, good.substr(0, good.size() / 2),
-                                   longName.write().bytes(), std::string(65000, '\xff'),
-                                   WsjtxDatagram().header(2, 1).u64(14074000).bytes()}) {
+    for (const std::string& bad :
+         {std::string(), badMagic, good.substr(0, good.size() / 2), longName.write().bytes(),
+          std::string(65000, '\xff'), WsjtxDatagram().header(2, 1).u64(14074000).bytes()}) {
         sendAndSettle(bad);
         const auto contacts = sources().udpContacts();
         ASSERT_GE(contacts.size(), 1u);
@@ -333,7 +338,8 @@ TEST_F(ContactSourcesWindow, AMulticastGroupIsJoinedAndShared)
 
     // Another program that listens to the same group and port hears it too.
     QUdpSocket other;
-    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, port,
+                           QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     ASSERT_TRUE(other.joinMulticastGroup(group, loopback));
     sendToGroup("JA2MC");
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA2MC"; }, kPatienceMs));
@@ -384,7 +390,8 @@ protected:
     }
     static fs::path iniPath()
     {
-        return app::settingsPathFor(fs::path(QCoreApplication::applicationFilePath().toStdString()));
+        return app::settingsPathFor(
+            fs::path(QCoreApplication::applicationFilePath().toStdString()));
     }
     static void removeFile()
     {
@@ -418,8 +425,9 @@ TEST_F(ContactSourcesSettings, KeysAreReadAndNeverWritten)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const std::string lines = "[WSJT-X]\r\nUDP = 127.0.0.1:" + std::to_string(freePort()) +
-                              " \r\n[ADIF]\r\nFile=" + dir.filePath(QStringLiteral("log.adi")).toStdString() + "\r\n";
+    const std::string lines =
+        "[WSJT-X]\r\nUDP = 127.0.0.1:" + std::to_string(freePort())
+        + " \r\n[ADIF]\r\nFile=" + dir.filePath(QStringLiteral("log.adi")).toStdString() + "\r\n";
     std::ofstream(iniPath(), std::ios::binary) << lines;
 
     openAndClose();

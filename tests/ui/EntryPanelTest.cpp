@@ -103,7 +103,8 @@ TEST_F(EntryPanel, PlaceholderModeIsRefusedButTheFocusMovesOn)
 
 TEST_F(EntryPanel, CwAdviceFromTheModeAndFrequencyRules)
 {
-    const QString shortText = QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short));
+    const QString shortText =
+        QString::fromStdU16String(entry::cwAdviceText(entry::CwAdvice::Short));
     struct Case {
         const char* name;
         QString freq;
@@ -145,8 +146,9 @@ TEST_F(EntryPanel, HistoryKeepsTrimmedValuesOnTopWithoutDuplicates)
         form->combo_CALL->setEditText(QString());
         typeAndEnter(form->combo_CALL, call);
     }
-    EXPECT_EQ(items(form->combo_CALL), (QStringList{QStringLiteral("JA1 AAA"), QStringLiteral("JA1BBB"),
-                                                    QStringLiteral("JA1AAA")}));
+    EXPECT_EQ(items(form->combo_CALL),
+              (QStringList{QStringLiteral("JA1 AAA"), QStringLiteral("JA1BBB"),
+                           QStringLiteral("JA1AAA")}));
     // The field keeps what was typed, blanks included.
     EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1 AAA"));
 }
@@ -256,14 +258,16 @@ TEST_F(EntryPanel, BadInputNeverCrashesAndHistoryHoldsOnlyStorableText)
     const QString longText(5000, QLatin1Char('X'));
     const QString outside = QStringLiteral("한국\U0001F600");
     const QString control = QStringLiteral("\x01\x02\tJA\x7F");
-    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
+    for (QComboBox* combo :
+         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
         for (const QString& text : {longText, outside, control, QString(), QStringLiteral("   ")}) {
             combo->setEditText(text);
             focus(combo);
             enter(combo);
         }
         for (int i = 0; i < combo->count(); ++i)
-            EXPECT_FALSE(combo->itemText(i).contains(QStringLiteral("한"))) << combo->objectName().toStdString();
+            EXPECT_FALSE(combo->itemText(i).contains(QStringLiteral("한")))
+                << combo->objectName().toStdString();
     }
     EXPECT_TRUE(items(form->combo_Comments).contains(QStringLiteral("???")));
 }
@@ -322,8 +326,7 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
         {"Enter in the mode list", form->combo_QTH, rule(form->combo_MODE), true},
         {"Enter in the QTH", form->combo_Comments, rule(form->combo_QTH), true},
         {"Enter in the comment", form->edt_Password, rule(form->combo_Comments), true},
-        {"a rule called as an applied contact calls it",
-         form->combo_Freq,
+        {"a rule called as an applied contact calls it", form->combo_Freq,
          [this] {
              focus(form->Button3);
              QChar enterKey(13);
@@ -332,17 +335,16 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
          true},
         {"Tab", form->combo_QTH, key(form->combo_MODE, Qt::Key_Tab), true},
         {"Shift+Tab", form->combo_Comments, key(form->edt_Password, Qt::Key_Backtab), true},
-        {"Shift+Tab into the call sign", form->combo_CALL, key(form->combo_Freq, Qt::Key_Backtab), true},
-        {"a click",
-         form->combo_QTH,
+        {"Shift+Tab into the call sign", form->combo_CALL, key(form->combo_Freq, Qt::Key_Backtab),
+         true},
+        {"a click", form->combo_QTH,
          [&] {
              focus(form->Button3);
              QLineEdit* edit = form->combo_QTH->lineEdit();
              QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
          },
          false},
-        {"the window back in front with the focus where it was",
-         form->combo_QTH,
+        {"the window back in front with the focus where it was", form->combo_QTH,
          [&] {
              focus(form->combo_QTH);
              lineEditOf(form->combo_QTH)->deselect();
@@ -353,8 +355,7 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
              ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
          },
          false},
-        {"the window back in front with the focus moved meanwhile",
-         form->combo_Comments,
+        {"the window back in front with the focus moved meanwhile", form->combo_Comments,
          [&] {
              focus(form->combo_QTH);
              elsewhere.show();

@@ -264,8 +264,7 @@ TEST_F(ReferenceList, EnterAndDoubleClickApplyTheRow)
             QTest::mousePress(list->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
             QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, at);
-        }
-        else {
+        } else {
             pressInList(Qt::Key_Return);
         }
         EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA2DEF"));
@@ -478,10 +477,22 @@ TEST_F(ReferenceList, BadLoggerAnswersGiveTheirRowsAndApplyingThemHolds)
         QStringList captions;
         QString firstCall, firstFreq, lastCall;
     } cases[] = {
-        {"NUL byte ends the answer", std::string("0\r\nJA1\0ABC\r\n7.0\r\n", 17), std::nullopt,
-         std::nullopt, {QStringLiteral("1-入力")}, "JA1", "", "JA1"},
-        {"1021 bytes taken whole", contact + std::string(1021 - contact.size(), 'a'), std::nullopt,
-         std::nullopt, {QStringLiteral("1-入力")}, "JA1ABC", "7.0245", "JA1ABC"},
+        {"NUL byte ends the answer",
+         std::string("0\r\nJA1\0ABC\r\n7.0\r\n", 17),
+         std::nullopt,
+         std::nullopt,
+         {QStringLiteral("1-入力")},
+         "JA1",
+         "",
+         "JA1"},
+        {"1021 bytes taken whole",
+         contact + std::string(1021 - contact.size(), 'a'),
+         std::nullopt,
+         std::nullopt,
+         {QStringLiteral("1-入力")},
+         "JA1ABC",
+         "7.0245",
+         "JA1ABC"},
         {"1022 bytes read as empty", contact + std::string(1022 - contact.size(), 'a'),
          std::nullopt, std::string(1022, 'b'), records, "", "", ""},
         {"answered without a reply", std::nullopt, std::nullopt, std::nullopt, {}, "", "", ""},
@@ -491,8 +502,14 @@ TEST_F(ReferenceList, BadLoggerAnswersGiveTheirRowsAndApplyingThemHolds)
          "JA1ABC"},
         {"lone lead bytes", std::string("0\r\nJA1\x81\r\n\x81\r\n\xfd\xfe\r\n"), std::nullopt,
          std::string("\x82"), inputAndRecords, QStringLiteral("JA1\uFFFD"), "", ""},
-        {"bare CR and LF", std::string("\n\rJA1ABC\r\r\nJA\n1\r\n"), std::nullopt, std::nullopt,
-         {QStringLiteral("1-入力")}, "JA\n1", "", "JA\n1"},
+        {"bare CR and LF",
+         std::string("\n\rJA1ABC\r\r\nJA\n1\r\n"),
+         std::nullopt,
+         std::nullopt,
+         {QStringLiteral("1-入力")},
+         "JA\n1",
+         "",
+         "JA\n1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

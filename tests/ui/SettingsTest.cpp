@@ -24,8 +24,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -80,12 +80,15 @@ struct Line {
 // The keys a file written from nothing holds, in order.
 QStringList expectedKeys()
 {
+    // One line per section, as the file holds them.
+    // clang-format off
     QStringList keys = {
         "Window/Top", "Window/Left", "Window/Height", "Window/Width",
         "Log/Call", "Log/Freq", "Log/Qth", "Log/Comments",
         "Main/Call", "Main/Freq", "Main/Style", "Main/Mode", "Main/Qth", "Main/Comments",
         "Main/Pass", "Main/RmksSel",
     };
+    // clang-format on
     for (const char* caption : {"No", "Call", "Date", "Time", "His", "My", "Freq", "Mode", "Code",
                                 "GL", "QSL", "Name", "QTH", "Remarks1", "Remarks2"})
         keys << QStringLiteral("ListWidth/") + QLatin1String(caption);
@@ -95,10 +98,7 @@ QStringList expectedKeys()
 
 class Settings : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        removeFile();
-    }
+    void SetUp() override { removeFile(); }
     void TearDown() override
     {
         form.reset();
@@ -107,7 +107,8 @@ protected:
 
     static fs::path iniPath()
     {
-        return app::settingsPathFor(fs::path(QCoreApplication::applicationFilePath().toStdString()));
+        return app::settingsPathFor(
+            fs::path(QCoreApplication::applicationFilePath().toStdString()));
     }
     static void removeFile()
     {
@@ -208,7 +209,8 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     open();
     EXPECT_EQ(form->pos(), QPoint(25, 25));
     EXPECT_EQ(form->size(), QSize(817, 749));
-    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
+    for (QComboBox* combo :
+         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
         EXPECT_EQ(combo->count(), 0) << combo->objectName().toStdString();
         EXPECT_EQ(combo->currentText(), QString()) << combo->objectName().toStdString();
     }
@@ -243,7 +245,8 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     EXPECT_EQ(stored("Main", "RmksSel"), QStringLiteral("0"));
     EXPECT_EQ(stored("ListWidth", "Remarks2"), QStringLiteral("340"));
     EXPECT_EQ(stored("Hamlog", "Old_Version"), wide(logger::defaultOldVersionList));
-    EXPECT_EQ(stored(QStringLiteral("リンク"), QStringLiteral("新ウィンドウ許可")), QStringLiteral("Y"));
+    EXPECT_EQ(stored(QStringLiteral("リンク"), QStringLiteral("新ウィンドウ許可")),
+              QStringLiteral("Y"));
 }
 
 TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
@@ -254,39 +257,102 @@ TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
         std::function<bool(const TForm1&)> loaded;
         QString section, key, saved;
     } cases[] = {
-        {"remarks choice out of range selects none", {"[Main]", "RmksSel=5"},
-         [](const TForm1& f) { return f.radio_RmkNone->isChecked(); }, "Main", "RmksSel", "2"},
-        {"remarks choice 1", {"[Main]", "RmksSel=1"},
-         [](const TForm1& f) { return f.radio_Rmk2->isChecked(); }, "Main", "RmksSel", "1"},
-        {"style outside the list chooses nothing", {"[Main]", "Style=99"},
-         [](const TForm1& f) { return f.combo_OperationMode->currentIndex() == -1; }, "Main", "Style", "-1"},
-        {"negative mode chooses nothing", {"[Main]", "Mode=-7"},
-         [](const TForm1& f) { return f.combo_MODE->currentIndex() == -1; }, "Main", "Mode", "-1"},
-        {"mode in hexadecimal", {"[Main]", "Mode=0x2"},
-         [](const TForm1& f) { return f.combo_MODE->currentText() == "CW"; }, "Main", "Mode", "2"},
-        {"top far above the screen is moved into view and kept in the file", {"[Window]", "Top=-5000", "Left=40"},
+        {"remarks choice out of range selects none",
+         {"[Main]", "RmksSel=5"},
+         [](const TForm1& f) { return f.radio_RmkNone->isChecked(); },
+         "Main",
+         "RmksSel",
+         "2"},
+        {"remarks choice 1",
+         {"[Main]", "RmksSel=1"},
+         [](const TForm1& f) { return f.radio_Rmk2->isChecked(); },
+         "Main",
+         "RmksSel",
+         "1"},
+        {"style outside the list chooses nothing",
+         {"[Main]", "Style=99"},
+         [](const TForm1& f) { return f.combo_OperationMode->currentIndex() == -1; },
+         "Main",
+         "Style",
+         "-1"},
+        {"negative mode chooses nothing",
+         {"[Main]", "Mode=-7"},
+         [](const TForm1& f) { return f.combo_MODE->currentIndex() == -1; },
+         "Main",
+         "Mode",
+         "-1"},
+        {"mode in hexadecimal",
+         {"[Main]", "Mode=0x2"},
+         [](const TForm1& f) { return f.combo_MODE->currentText() == "CW"; },
+         "Main",
+         "Mode",
+         "2"},
+        {"top far above the screen is moved into view and kept in the file",
+         {"[Window]", "Top=-5000", "Left=40"},
          [](const TForm1& f) { return f.frameGeometry().top() >= 0; },
-         "Window", "Top", "-5000"},
-        {"left that is no whole number takes the default", {"[Window]", "Left=12abc"},
-         [](const TForm1& f) { return f.frameGeometry().left() == 25; }, "Window", "Left", "25"},
-        {"stored column width", {"[ListWidth]", "QTH=123"},
-         [](const TForm1& f) { return f.state().referenceColumns[12].width == 123; }, "ListWidth", "QTH", "123"},
-        {"hand-edited old-version list", {"[Hamlog]", "Old_Version=5.21"},
-         [](const TForm1& f) { return f.state().oldVersionList == "5.21"; }, "Hamlog", "Old_Version", "5.21"},
-        {"new windows: no", {"[リンク]", "新ウィンドウ許可=no"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
-        {"new windows: No", {"[リンク]", "新ウィンドウ許可=No"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
-        {"new windows: blank and n", {"[リンク]", "新ウィンドウ許可= n"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "N"},
-        {"new windows: empty", {"[リンク]", "新ウィンドウ許可="},
-         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
-        {"new windows: Y", {"[リンク]", "新ウィンドウ許可=Y"},
-         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
-        {"new windows: yes", {"[リンク]", "新ウィンドウ許可=yes"},
-         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
-        {"new windows: 0", {"[リンク]", "新ウィンドウ許可=0"},
-         [](const TForm1& f) { return f.state().newWindowPermission; }, "リンク", "新ウィンドウ許可", "Y"},
+         "Window",
+         "Top",
+         "-5000"},
+        {"left that is no whole number takes the default",
+         {"[Window]", "Left=12abc"},
+         [](const TForm1& f) { return f.frameGeometry().left() == 25; },
+         "Window",
+         "Left",
+         "25"},
+        {"stored column width",
+         {"[ListWidth]", "QTH=123"},
+         [](const TForm1& f) { return f.state().referenceColumns[12].width == 123; },
+         "ListWidth",
+         "QTH",
+         "123"},
+        {"hand-edited old-version list",
+         {"[Hamlog]", "Old_Version=5.21"},
+         [](const TForm1& f) { return f.state().oldVersionList == "5.21"; },
+         "Hamlog",
+         "Old_Version",
+         "5.21"},
+        {"new windows: no",
+         {"[リンク]", "新ウィンドウ許可=no"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "N"},
+        {"new windows: No",
+         {"[リンク]", "新ウィンドウ許可=No"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "N"},
+        {"new windows: blank and n",
+         {"[リンク]", "新ウィンドウ許可= n"},
+         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "N"},
+        {"new windows: empty",
+         {"[リンク]", "新ウィンドウ許可="},
+         [](const TForm1& f) { return f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "Y"},
+        {"new windows: Y",
+         {"[リンク]", "新ウィンドウ許可=Y"},
+         [](const TForm1& f) { return f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "Y"},
+        {"new windows: yes",
+         {"[リンク]", "新ウィンドウ許可=yes"},
+         [](const TForm1& f) { return f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "Y"},
+        {"new windows: 0",
+         {"[リンク]", "新ウィンドウ許可=0"},
+         [](const TForm1& f) { return f.state().newWindowPermission; },
+         "リンク",
+         "新ウィンドウ許可",
+         "Y"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -335,14 +401,15 @@ TEST_F(Settings, HistoryIsWrittenInRunningOrderAndRestoredSorted)
     form->combo_QTH->addItem(QStringLiteral(R"(TOKYO\r\nOSAKA)"));
     closeAndRestart();
 
-    EXPECT_EQ(stored("Log", "Qth"), QStringLiteral(R"(CCCC\r\nBBBB\r\nDDDD\r\nTOKYO\r\nOSAKA\r\n)"));
+    EXPECT_EQ(stored("Log", "Qth"),
+              QStringLiteral(R"(CCCC\r\nBBBB\r\nDDDD\r\nTOKYO\r\nOSAKA\r\n)"));
     EXPECT_EQ(items(form->combo_QTH), (QStringList{"BBBB", "CCCC", "DDDD", "OSAKA", "TOKYO"}));
 }
 
 TEST_F(Settings, HandEditedHistoryKeepsEmptyAndRepeatedLines)
 {
-    writeFile({"[Log]", R"(Call=JA1ABC\r\n\r\nJA1ABC\r\n  JH2XYZ \r\n)",
-               R"(Comments=TNX\r\n)", R"(Freq=)"});
+    writeFile({"[Log]", R"(Call=JA1ABC\r\n\r\nJA1ABC\r\n  JH2XYZ \r\n)", R"(Comments=TNX\r\n)",
+               R"(Freq=)"});
     open();
     EXPECT_EQ(items(form->combo_CALL), (QStringList{"", "JA1ABC", "JA1ABC", "JH2XYZ"}));
     EXPECT_EQ(items(form->combo_Comments), QStringList{"TNX"});
@@ -361,7 +428,8 @@ TEST_F(Settings, MainTextsAreWrittenWithTheirBlanksAndReadBackWithout)
     EXPECT_EQ(stored("Main", "Call"), QStringLiteral("  JA1ABC "));
     EXPECT_EQ(stored("Main", "Qth"), QStringLiteral(" 東京都　八王子市\t"));
     EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都　八王子市")); // full-width blank stays
+    EXPECT_EQ(form->combo_QTH->currentText(),
+              QStringLiteral("東京都　八王子市")); // full-width blank stays
 }
 
 TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
@@ -370,7 +438,8 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
     form->move(140, 90);
     form->resize(900, 640);
     QApplication::processEvents();
-    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+    for (QComboBox* combo :
+         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
         combo->addItems({QStringLiteral("7001.5"), QStringLiteral("ＡＢＣ")}); // sorted already
     form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
     form->combo_Freq->setEditText(QStringLiteral("7001.5"));
@@ -390,8 +459,10 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
 
     open();
     EXPECT_EQ(form->frameGeometry(), outer);
-    for (QComboBox* combo : {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
-        EXPECT_EQ(items(combo), (QStringList{"7001.5", "ＡＢＣ"})) << combo->objectName().toStdString();
+    for (QComboBox* combo :
+         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+        EXPECT_EQ(items(combo), (QStringList{"7001.5", "ＡＢＣ"}))
+            << combo->objectName().toStdString();
     EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
     EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
     EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
@@ -423,8 +494,14 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
 TEST_F(Settings, CloseKeepsEverythingElseInTheFile)
 {
     const std::string foreign[] = {
-        "; written by hand", "[Other]", "Key = 1 ", "", "[Main]", "Unknown=x",
-        ansi(QStringLiteral("[リンク]")), "Site=http://127.0.0.1:8080",
+        "; written by hand",
+        "[Other]",
+        "Key = 1 ",
+        "",
+        "[Main]",
+        "Unknown=x",
+        ansi(QStringLiteral("[リンク]")),
+        "Site=http://127.0.0.1:8080",
     };
     std::string bytes;
     for (const std::string& line : foreign)
@@ -449,14 +526,14 @@ TEST_F(Settings, PasswordIsNeverStoredInTheClear)
 {
     struct Case {
         const char* name;
-        QString stored;  // "Pass" as found in the file; empty for none
-        QString typed;   // typed before the close; empty to keep what was loaded
-        QString opened;  // the field after the load
+        QString stored; // "Pass" as found in the file; empty for none
+        QString typed;  // typed before the close; empty to keep what was loaded
+        QString opened; // the field after the load
     } cases[] = {
         {"typed password", "", "hunter22", ""},
         {"legacy clear value is used, then sealed", "oldpass", "", "oldpass"},
-        {"value sealed under another key", "MWSEAL1:Zm9yZWlnbi1ub25jZS0xMjM0NTY3ODkwYWJjZGVmLXNlYWxlZC1ieS1zb21lb25lLWVsc2U",
-         "", ""},
+        {"value sealed under another key",
+         "MWSEAL1:Zm9yZWlnbi1ub25jZS0xMjM0NTY3ODkwYWJjZGVmLXNlYWxlZC1ieS1zb21lb25lLWVsc2U", "", ""},
         {"damaged sealed value", "MWSEAL1:***", "", ""},
     };
     for (const auto& c : cases) {
@@ -524,7 +601,8 @@ TEST_F(Settings, UnwritableFileShowsTheErrorAndChangesNothing)
     EXPECT_TRUE(answer.answered());
     EXPECT_FALSE(form->isVisible()) << "the window closes after the failed save";
     EXPECT_TRUE(critical);
-    EXPECT_EQ(boxText, QString::fromStdString(iniPath().string()) + QStringLiteral(" に書き込めません"));
+    EXPECT_EQ(boxText,
+              QString::fromStdString(iniPath().string()) + QStringLiteral(" に書き込めません"));
     form.reset();
 
     EXPECT_TRUE(fs::is_directory(blocker));

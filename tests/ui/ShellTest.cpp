@@ -6,13 +6,13 @@
 #include "site/CppWebBrowser.h"
 
 #include <QFile>
+#include <QFrame>
 #include <QLocalSocket>
 #include <QMessageBox>
-#include <QTimer>
-#include <QFrame>
-#include <QPushButton>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <csignal>
 
@@ -63,7 +63,8 @@ struct ProgramCopy {
     // An instance that holds the guard answers on its socket; a killed one's socket refuses.
     bool answering() const
     {
-        const QStringList sockets = QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System);
+        const QStringList sockets =
+            QDir(runtime).entryList({QStringLiteral("*.sock")}, QDir::System);
         if (sockets.isEmpty())
             return false;
         QLocalSocket probe;
@@ -125,7 +126,8 @@ TEST_F(MainWindow, CaptionAndFirstPlace)
 {
     form->FormCreate();
     const QString caption = form->windowTitle();
-    EXPECT_TRUE(caption.startsWith(QStringLiteral("Marlwick v1.25") + QString(65, QLatin1Char(' '))));
+    EXPECT_TRUE(
+        caption.startsWith(QStringLiteral("Marlwick v1.25") + QString(65, QLatin1Char(' '))));
     EXPECT_GT(caption.size(), 14 + 65);
     EXPECT_EQ(form->size(), QSize(817, 749));
     EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(25, 25));

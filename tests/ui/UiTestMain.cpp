@@ -15,8 +15,8 @@ int main(int argc, char** argv)
     // CTest sees the whole suite as one test: a suite whose every case skipped says so, and
     // SKIP_REGULAR_EXPRESSION (tests/CMakeLists.txt) reports it as skipped, not passed.
     const ::testing::UnitTest& unit = *::testing::UnitTest::GetInstance();
-    if (result == 0 && unit.test_to_run_count() > 0 &&
-        unit.skipped_test_count() == unit.test_to_run_count())
+    if (result == 0 && unit.test_to_run_count() > 0
+        && unit.skipped_test_count() == unit.test_to_run_count())
         std::puts("Every case of this suite skipped.");
     return result;
 }

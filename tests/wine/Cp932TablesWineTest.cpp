@@ -11,9 +11,9 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -83,7 +83,6 @@ std::string hex(unsigned v)
     return buf;
 }
 
-
 class Cp932LinuxTables : public ::testing::Test {
 protected:
     void SetUp() override
@@ -103,7 +102,8 @@ TEST_F(Cp932LinuxTables, DecodeAsWindowsDoes)
             continue;
         char16_t w = windowsDecode(std::string(1, static_cast<char>(b)));
         if (linux_->single[b] != w)
-            diffs.push_back("byte " + hex(b) + ": linux " + hex(linux_->single[b]) + " windows " + hex(w));
+            diffs.push_back("byte " + hex(b) + ": linux " + hex(linux_->single[b]) + " windows "
+                            + hex(w));
     }
     for (unsigned lead = 0x81; lead <= 0xFC; ++lead) {
         if (!text::isLeadByte(static_cast<unsigned char>(lead)))
@@ -115,8 +115,8 @@ TEST_F(Cp932LinuxTables, DecodeAsWindowsDoes)
             char16_t w = windowsDecode(two);
             unsigned code = lead << 8 | trail;
             if (linux_->dbcs[code] != w)
-                diffs.push_back("code " + hex(code) + ": linux " + hex(linux_->dbcs[code]) +
-                                " windows " + hex(w));
+                diffs.push_back("code " + hex(code) + ": linux " + hex(linux_->dbcs[code])
+                                + " windows " + hex(w));
         }
     }
     for (const auto& d : diffs)
@@ -154,12 +154,14 @@ TEST_F(Cp932LinuxTables, EncodeAsWindowsDoes)
         const std::uint16_t win = windowsEncode(static_cast<char16_t>(u), 0);
         if (lin == win)
             continue;
-        if (lin == 0xFFFF && windowsEncode(static_cast<char16_t>(u), WC_NO_BEST_FIT_CHARS) == 0xFFFF) {
+        if (lin == 0xFFFF
+            && windowsEncode(static_cast<char16_t>(u), WC_NO_BEST_FIT_CHARS) == 0xFFFF) {
             ++bestFit;
             continue;
         }
-        bool listed = win == 0xFFFF && std::any_of(std::begin(linuxOnly), std::end(linuxOnly),
-                                                   [&](LinuxOnly l) { return l.unit == u && l.code == lin; });
+        bool listed = win == 0xFFFF
+                      && std::any_of(std::begin(linuxOnly), std::end(linuxOnly),
+                                     [&](LinuxOnly l) { return l.unit == u && l.code == lin; });
         if (!listed)
             diffs.push_back("unit " + hex(u) + ": linux " + hex(lin) + " windows " + hex(win));
     }

@@ -59,8 +59,7 @@ protected:
 
     logger::ExchangeResult exchange()
     {
-        logger::Win32Transport transport(replyWindow.handle(), replyWindow.receiver(),
-                                                kTimeoutMs);
+        logger::Win32Transport transport(replyWindow.handle(), replyWindow.receiver(), kTimeoutMs);
         return logger::runExchange(transport, logger::defaultOldVersionList);
     }
 
@@ -132,8 +131,8 @@ TEST_F(ExchangeWine, TwoLoggersAnswerInWindowOrder)
 
 TEST_F(ExchangeWine, EleventhLoggerWindowTakesNoPart)
 {
-    SimLogger sim({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")),
-                   "--input=1", "--windows=11"},
+    SimLogger sim({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")), "--input=1",
+                   "--windows=11"},
                   11);
     ASSERT_TRUE(sim.started());
     auto windows = sim.windows();
@@ -152,8 +151,8 @@ TEST_F(ExchangeWine, EleventhLoggerWindowTakesNoPart)
 
 TEST_F(ExchangeWine, OldVersionAnswersCarryCallOnLineZero)
 {
-    SimLogger old({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")),
-                   "--old", "--input=2", "--select=1"});
+    SimLogger old({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")), "--old",
+                   "--input=2", "--select=1"});
     ASSERT_TRUE(old.started());
 
     auto result = exchange();
@@ -185,8 +184,7 @@ TEST_F(ExchangeWine, AnswerOf1022BytesOrMoreReadsEmpty)
                        "--input=2", "--answer-size=" + std::to_string(c.size)});
         ASSERT_TRUE(sim.started());
 
-        logger::Win32Transport transport(replyWindow.handle(), replyWindow.receiver(),
-                                                kTimeoutMs);
+        logger::Win32Transport transport(replyWindow.handle(), replyWindow.receiver(), kTimeoutMs);
         auto handle = reinterpret_cast<std::uintptr_t>(sim.windows().at(0));
         auto reply = transport.sendCopyData(handle, logger::inputRequestCode, "");
         EXPECT_GT(reply.result, 0);
@@ -233,8 +231,8 @@ TEST_F(ExchangeWine, UnansweredRequestsAddNoRows)
 TEST_F(ExchangeWine, HungLoggerTimesOutAndOthersStillAnswer)
 {
     SimLogger hung({"--hang=120000", "--title=Hamlog Ver5.35 hung"});
-    SimLogger good({"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")),
-                    "--input=3"});
+    SimLogger good(
+        {"--log=" + winetest::writeTempFile(winetest::sampleLog(3, "JA1AA")), "--input=3"});
     ASSERT_TRUE(hung.started());
     ASSERT_TRUE(good.started());
 

@@ -31,7 +31,8 @@ bool validCharacter(const std::string& bytes)
 {
     wchar_t out[4];
     return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(),
-                               static_cast<int>(bytes.size()), out, 4) == 1;
+                               static_cast<int>(bytes.size()), out, 4)
+           == 1;
 }
 
 std::string hex(const std::string& bytes)
@@ -55,8 +56,8 @@ std::string hex(const std::string& bytes)
 //   writes "?"; Windows' converter maps them back to the character by best fit, and either
 //   way a remark must not lose characters to "?".
 const std::set<std::string> keptAlthoughWineMaps = {
-    "\x81\x53", "\x81\x65", "\x81\x67", "\x81\x9b", "\x81\xa1", "\x81\xa8",
-    "\x81\xa9", "\x81\xaa", "\x81\xab", "\x84\xa0",
+    "\x81\x53", "\x81\x65", "\x81\x67", "\x81\x9b", "\x81\xa1",
+    "\x81\xa8", "\x81\xa9", "\x81\xaa", "\x81\xab", "\x84\xa0",
 };
 
 TEST(HalfWidth, RunsUnderAJapaneseLocale)
@@ -84,8 +85,8 @@ TEST(HalfWidth, EveryCharacterMapsAsLcmapStringDoes)
     std::string all, allExpected;
     int mismatches = 0;
     for (const auto& character : characters) {
-        std::string expected = keptAlthoughWineMaps.count(character) ? character
-                                                                      : lcmapHalfWidth(character);
+        std::string expected =
+            keptAlthoughWineMaps.count(character) ? character : lcmapHalfWidth(character);
         std::string actual = logger::toHalfWidth(character);
         if (actual != expected && ++mismatches <= 40)
             ADD_FAILURE() << "character " << hex(character) << ": table " << hex(actual)

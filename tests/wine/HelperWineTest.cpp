@@ -18,14 +18,14 @@ using namespace logger::helper;
 // A session as the helper serves it, with the real transport and a simulated logger.
 TEST(HelperSession, ServesEnumerationAndSendsThenStopsAtQuit)
 {
-    winetest::SimLogger sim({"--log=" + winetest::writeTempFile(winetest::sampleLog(2, "JA1AA")),
-                             "--input=2"});
+    winetest::SimLogger sim(
+        {"--log=" + winetest::writeTempFile(winetest::sampleLog(2, "JA1AA")), "--input=2"});
     ASSERT_TRUE(sim.started());
     auto handle = reinterpret_cast<std::uintptr_t>(sim.windows().at(0));
 
-    std::deque<std::string> input = {
-        "ENUM", formatSend({handle, logger::inputRequestCode, ""}), "bogus",
-        formatSend({handle, logger::recordRequestCode, "7"}), "QUIT", "ENUM"};
+    std::deque<std::string> input = {"ENUM",  formatSend({handle, logger::inputRequestCode, ""}),
+                                     "bogus", formatSend({handle, logger::recordRequestCode, "7"}),
+                                     "QUIT",  "ENUM"};
     std::vector<std::string> output;
     logger::ReplyWindow replyWindow;
     logger::Win32Transport transport(replyWindow.handle(), replyWindow.receiver(), 2000);
@@ -44,8 +44,7 @@ TEST(HelperSession, ServesEnumerationAndSendsThenStopsAtQuit)
     EXPECT_EQ(input.size(), 1u);
     std::string enumeration = output[0];
     EXPECT_EQ(enumeration.substr(enumeration.size() - 3), "END");
-    std::string expectedWindow =
-        formatWindow({handle, "TThwin", "Hamlog Ver5.35"});
+    std::string expectedWindow = formatWindow({handle, "TThwin", "Hamlog Ver5.35"});
     EXPECT_NE(enumeration.find(expectedWindow + "\n"), std::string::npos) << enumeration;
 
     auto answer = parseResult(output[1]);

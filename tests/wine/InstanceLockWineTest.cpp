@@ -15,8 +15,8 @@ namespace {
 
 std::string uniquePath(const char* folder)
 {
-    return std::string("C:\\") + folder + "\\Marlwick-" + std::to_string(GetCurrentProcessId()) +
-           ".exe";
+    return std::string("C:\\") + folder + "\\Marlwick-" + std::to_string(GetCurrentProcessId())
+           + ".exe";
 }
 
 TEST(InstanceLock, TakenOncePerProgramFile)

@@ -29,15 +29,9 @@ std::string inCodePage(unsigned codePage, const wchar_t* wide)
     return out;
 }
 
-std::string sjis(const wchar_t* wide)
-{
-    return inCodePage(932, wide);
-}
+std::string sjis(const wchar_t* wide) { return inCodePage(932, wide); }
 
-std::string utf8(const wchar_t* wide)
-{
-    return inCodePage(CP_UTF8, wide);
-}
+std::string utf8(const wchar_t* wide) { return inCodePage(CP_UTF8, wide); }
 
 // A UTF-16 little-endian file with its byte-order mark.
 std::string utf16le(const wchar_t* wide)
@@ -160,21 +154,35 @@ TEST(ProfileWine, StringsReadAsWindowsReadsThem)
         {"section names with blanks",
          "[ Main ]\r\nCall=JA1ABC\r\n[Log ] trailing text\r\nQth=TOKYO\r\n[Odd]name]\r\nKey=1\r\n"
          "[unclosed\r\nKey=2\r\n",
-         {{"Main", "Call"}, {" Main ", "Call"}, {"Log", "Qth"}, {"Odd]name", "Key"},
+         {{"Main", "Call"},
+          {" Main ", "Call"},
+          {"Log", "Qth"},
+          {"Odd]name", "Key"},
           {"Odd", "Key"}}},
         {"blanks around equals sign",
          "[Main]\r\n  Call   =   JA1 ABC  \r\n\tFreq\t=\t7050\t\r\nQth= \r\nComments=\r\n",
-         {{"Main", "Call"}, {"Main", " Call "}, {"Main", "Freq"}, {"Main", "Qth"},
+         {{"Main", "Call"},
+          {"Main", " Call "},
+          {"Main", "Freq"},
+          {"Main", "Qth"},
           {"Main", "Comments"}}},
         {"quoted values",
          "[Main]\r\nA=\"x\"\r\nB='x'\r\nC=\"x'\r\nD='x\"\r\nE=\"\r\nF=\"\"\r\nG=a \"b\" c\r\n"
          "H=\"a\" b \"c\"\r\nI= \" x \" \r\n",
-         {{"Main", "A"}, {"Main", "B"}, {"Main", "C"}, {"Main", "D"}, {"Main", "E"},
-          {"Main", "F"}, {"Main", "G"}, {"Main", "H"}, {"Main", "I"}, {"Main", "J", "\"q\""},
+         {{"Main", "A"},
+          {"Main", "B"},
+          {"Main", "C"},
+          {"Main", "D"},
+          {"Main", "E"},
+          {"Main", "F"},
+          {"Main", "G"},
+          {"Main", "H"},
+          {"Main", "I"},
+          {"Main", "J", "\"q\""},
           {"Main", "J", "'q"}}},
         {"utf-8 byte-order mark",
-         "\xEF\xBB\xBF[" + utf8(L"リンク") + "]\r\n" + utf8(L"新ウィンドウ許可") + "=N\r\n[Main]\r\n"
-             + "Qth=" + utf8(L"東京都") + "\r\n",
+         "\xEF\xBB\xBF[" + utf8(L"リンク") + "]\r\n" + utf8(L"新ウィンドウ許可")
+             + "=N\r\n[Main]\r\n" + "Qth=" + utf8(L"東京都") + "\r\n",
          {{link, newWindow}, {"Main", "Qth"}, {"Main", "Call"}}},
         {"integers",
          "[Window]\r\nTop=0x10\r\nLeft= -5\r\nHeight=12abc\r\nWidth=0XfF\r\n",
@@ -182,23 +190,33 @@ TEST(ProfileWine, StringsReadAsWindowsReadsThem)
         {"code page 932 names",
          "[" + link + "]\r\n" + newWindow + "=Y\r\n[Main]\r\nQth=" + tokyo + "\r\n",
          // ハ differs from ク only in its trail byte, 'n' against 'N': no case folding there.
-         {{link, newWindow}, {sjis(L"リンハ"), newWindow}, {"Main", "Qth"},
+         {{link, newWindow},
+          {sjis(L"リンハ"), newWindow},
+          {"Main", "Qth"},
           {"Main", "Missing", tokyo}}},
         {"very long value",
          "[Log]\r\nCall=" + longValue + "\r\nFreq=7050\r\n",
          {{"Log", "Call"}, {"Log", "Freq"}}},
-        {"no final newline", "[Main]\r\nCall=JA1ABC\r\nFreq=7050",
+        {"no final newline",
+         "[Main]\r\nCall=JA1ABC\r\nFreq=7050",
          {{"Main", "Call"}, {"Main", "Freq"}}},
-        {"bare line feeds", "[Main]\nCall=JA1ABC\nFreq=7050\n\n[Log]\nQth=TOKYO",
+        {"bare line feeds",
+         "[Main]\nCall=JA1ABC\nFreq=7050\n\n[Log]\nQth=TOKYO",
          {{"Main", "Call"}, {"Main", "Freq"}, {"Log", "Qth"}}},
-        {"keys before the first section", "Orphan=1\r\n[Main]\r\nCall=JA1ABC\r\n",
+        {"keys before the first section",
+         "Orphan=1\r\n[Main]\r\nCall=JA1ABC\r\n",
          {{"", "Orphan"}, {"Main", "Orphan"}, {"Main", "Call"}}},
-        {"lone carriage returns", "[Main]\rCall=JA1ABC\rFreq=7050\r",
+        {"lone carriage returns",
+         "[Main]\rCall=JA1ABC\rFreq=7050\r",
          {{"Main", "Call"}, {"Main", "Freq"}}},
         {"end-of-file mark", "[Main]\r\nCall=JA1ABC\x1A\r\n\x1A", {{"Main", "Call"}}},
-        {"utf-16 byte-order mark", utf16le(L"[リンク]\r\n新ウィンドウ許可 = N\r\n"),
+        {"utf-16 byte-order mark",
+         utf16le(L"[リンク]\r\n新ウィンドウ許可 = N\r\n"),
          {{link, newWindow}, {"Main", "Call"}}},
-        {"NUL inside a value", std::string("[Main]\r\nCall=JA\0" "1\r\nFreq=7050\r\n", 30),
+        {"NUL inside a value",
+         std::string("[Main]\r\nCall=JA\0"
+                     "1\r\nFreq=7050\r\n",
+                     30),
          {{"Main", "Call"}, {"Main", "Freq"}}},
         {"bracket line without closing bracket",
          "[Main]\r\nKey=1\r\n[unclosed\r\nKey=2\r\nOther=3\r\n",
@@ -230,8 +248,8 @@ TEST(ProfileWine, NumbersAgreeWhereTheValueIsAWholeNumber)
     struct Case {
         const char* name;
         const char* key;
-        long ours;     // what the program takes, with the default 25
-        int windows;   // what GetPrivateProfileInt gives, with the same default
+        long ours;   // what the program takes, with the default 25
+        int windows; // what GetPrivateProfileInt gives, with the same default
     } cases[] = {
         {"hexadecimal", "Top", 16, 16},
         {"negative after blanks", "Left", -5, -5},
@@ -307,14 +325,14 @@ TEST(ProfileWine, WritesReadBackAsWindowsWritesThem)
     const std::string link = sjis(L"リンク");
     const std::string newWindow = sjis(L"新ウィンドウ許可");
     const std::vector<Write> writes = {
-        {"Main", "Style", "3"},                        // new key in an existing section
-        {link, newWindow, "N"},                        // new section
-        {"Window", "Top", "-5000"},                    // replacing a value
-        {"MAIN", "CALL", "JA9ZZZ"},                    // a key of the first duplicate section
-        {"Main", "Freq", "7050.5"},                    // only the second duplicate has it
-        {"Main", "Comments", "\"a \"b\" c\""},         // quotes in the value
-        {"Log", "Qth", "TOKYO\\r\\nOSAKA\\r\\n"},      // a history value
-        {"Window", "Top", "25"},                       // the same key again
+        {"Main", "Style", "3"},                   // new key in an existing section
+        {link, newWindow, "N"},                   // new section
+        {"Window", "Top", "-5000"},               // replacing a value
+        {"MAIN", "CALL", "JA9ZZZ"},               // a key of the first duplicate section
+        {"Main", "Freq", "7050.5"},               // only the second duplicate has it
+        {"Main", "Comments", "\"a \"b\" c\""},    // quotes in the value
+        {"Log", "Qth", "TOKYO\\r\\nOSAKA\\r\\n"}, // a history value
+        {"Window", "Top", "25"},                  // the same key again
     };
     struct Case {
         const char* name;

@@ -16,8 +16,8 @@ namespace {
 
 std::string probe(const std::string& mode, const std::string& path)
 {
-    return "\"" + winetest::programFolder() + "marlwick-guard-probe.exe\" " + mode + " \"" +
-           path + "\"";
+    return "\"" + winetest::programFolder() + "marlwick-guard-probe.exe\" " + mode + " \"" + path
+           + "\"";
 }
 
 TEST(InstanceMutex, SecondProcessSeesTheGuardOfTheSamePathOnly)
@@ -110,7 +110,8 @@ bool validCharacter(const std::string& bytes)
 {
     wchar_t out[4];
     return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(),
-                               static_cast<int>(bytes.size()), out, 4) == 1;
+                               static_cast<int>(bytes.size()), out, 4)
+           == 1;
 }
 
 TEST(Cp932, EveryCharacterDecodesAsWindowsDecodesIt)

@@ -50,9 +50,9 @@ std::string writeTempFile(const std::string& content)
     static std::atomic<int> counter{0};
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
-    std::string path = std::string(folder) + "marlwick-test-" +
-                       std::to_string(GetCurrentProcessId()) + "-" +
-                       std::to_string(counter++) + ".txt";
+    std::string path = std::string(folder) + "marlwick-test-"
+                       + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++)
+                       + ".txt";
     std::ofstream(path, std::ios::binary) << content;
     return path;
 }
@@ -121,12 +121,15 @@ std::vector<HWND> SimLogger::windows() const
 
 std::string sampleLog(int count, const std::string& callPrefix)
 {
-    std::string log = "# call\tdate\ttime\this\tmy\tfreq\tmode\tcode\tgl\tqsl\tname\tqth\trmk1\trmk2\r\n";
+    std::string log =
+        "# call\tdate\ttime\this\tmy\tfreq\tmode\tcode\tgl\tqsl\tname\tqth\trmk1\trmk2\r\n";
     for (int i = 1; i <= count; ++i) {
         std::string n = std::to_string(i);
-        log += callPrefix + n + "\t24/05/0" + std::to_string(i % 10) + "\t1200J\t59\t59\t7.0245\tCW\t1001\tPM95\tJ\t" +
-               "\x8e\x52\x93\x63" /* 山田 */ + n + "\tTokyo\t\x81\xa0" "10\x93\x8c\x8b\x9e\x93\x73-23," +
-               " \x88\xda\x93\xae" /* 移動 */ + "\tremark2-" + n + "\r\n";
+        log += callPrefix + n + "\t24/05/0" + std::to_string(i % 10)
+               + "\t1200J\t59\t59\t7.0245\tCW\t1001\tPM95\tJ\t" + "\x8e\x52\x93\x63" /* 山田 */ + n
+               + "\tTokyo\t\x81\xa0"
+                 "10\x93\x8c\x8b\x9e\x93\x73-23,"
+               + " \x88\xda\x93\xae" /* 移動 */ + "\tremark2-" + n + "\r\n";
     }
     return log;
 }

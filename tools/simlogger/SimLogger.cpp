@@ -76,8 +76,8 @@ bool buildAnswer(DWORD code, const std::string& data, std::string& answer)
         answer = simlogger::contactAnswer(contactAt(settings.input), "INPUT", false);
         break;
     case kSelectionRequest:
-        answer = simlogger::contactAnswer(contactAt(settings.selection), "SELECT",
-                                          settings.oldLayout);
+        answer =
+            simlogger::contactAnswer(contactAt(settings.selection), "SELECT", settings.oldLayout);
         break;
     case kCountRequest:
         answer = settings.countLine.empty()
@@ -92,8 +92,7 @@ bool buildAnswer(DWORD code, const std::string& data, std::string& answer)
         answer = simlogger::contactAnswer(contactAt(number), "RECORD " + data, settings.oldLayout);
         break;
     }
-    default:
-        return false;
+    default: return false;
     }
     if (settings.fixedSize)
         answer = simlogger::fitToSize(std::move(answer), settings.answerSize);
@@ -131,11 +130,8 @@ LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
                      reinterpret_cast<LPARAM>(&reply));
         return 1;
     }
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        return DefWindowProcW(window, message, wParam, lParam);
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcW(window, message, wParam, lParam);
     }
 }
 

@@ -1,8 +1,8 @@
 // WineTransport end to end: the real helper and two simulated loggers under Wine, and the
 // ways the helper can fail, each of which must give the no-window path without hanging.
 
-#include "logger/Exchange.h"
 #include "logger/WineTransport.h"
+#include "logger/Exchange.h"
 #include "logger/HelperProtocol.h"
 #include "text/AnsiText.h"
 
@@ -60,9 +60,9 @@ std::string sampleLog(int count, const std::string& callPrefix)
     std::string log;
     for (int i = 1; i <= count; ++i) {
         std::string n = std::to_string(i);
-        log += callPrefix + n + "\t24/05/01\t1200J\t59\t59\t7.0245\tCW\t1001\tPM95\tJ\t" +
-               ansi(u"山田") + n + "\tTokyo\t" + ansi(u"□10東京都-23, 移動") + "\tr2-" + n +
-               "\r\n";
+        log += callPrefix + n + "\t24/05/01\t1200J\t59\t59\t7.0245\tCW\t1001\tPM95\tJ\t"
+               + ansi(u"山田") + n + "\tTokyo\t" + ansi(u"□10東京都-23, 移動") + "\tr2-" + n
+               + "\r\n";
     }
     return log;
 }
@@ -72,9 +72,9 @@ protected:
     static void SetUpTestSuite()
     {
         ready = false;
-        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty() ||
-            !QFileInfo::exists(kWin32Bin + QStringLiteral("/marlwick-wine-helper.exe")) ||
-            !QFileInfo::exists(kWin32Bin + QStringLiteral("/marlwick-simlogger.exe")))
+        if (QStandardPaths::findExecutable(QStringLiteral("wine")).isEmpty()
+            || !QFileInfo::exists(kWin32Bin + QStringLiteral("/marlwick-wine-helper.exe"))
+            || !QFileInfo::exists(kWin32Bin + QStringLiteral("/marlwick-simlogger.exe")))
             return;
         qputenv("WINEPREFIX", kPrefix.toLocal8Bit());
         qputenv("WINEDEBUG", "-all");
@@ -82,11 +82,11 @@ protected:
         QString marker = kPrefix + QStringLiteral("/.marlwick-ready");
         if (!QFileInfo::exists(marker)) {
             // The null graphics driver: windows and messages without a display.
-            if (!runWine({QStringLiteral("wineboot"), QStringLiteral("-i")}) ||
-                !runWine({QStringLiteral("reg"), QStringLiteral("add"),
-                          QStringLiteral("HKCU\\Software\\Wine\\Drivers"), QStringLiteral("/v"),
-                          QStringLiteral("Graphics"), QStringLiteral("/d"),
-                          QStringLiteral("null"), QStringLiteral("/f")}))
+            if (!runWine({QStringLiteral("wineboot"), QStringLiteral("-i")})
+                || !runWine({QStringLiteral("reg"), QStringLiteral("add"),
+                             QStringLiteral("HKCU\\Software\\Wine\\Drivers"), QStringLiteral("/v"),
+                             QStringLiteral("Graphics"), QStringLiteral("/d"),
+                             QStringLiteral("null"), QStringLiteral("/f")}))
                 return;
             // Wine started by wineboot still runs with the driver it began with: end it, so
             // the next start reads the null driver.
@@ -171,8 +171,8 @@ TEST_F(WineTransportWithHelper, ExchangeWithTwoLoggers)
     startSim({QStringLiteral("--log=") + logFile(sampleLog(12, "JA1AA")),
               QStringLiteral("--input=12"), QStringLiteral("--select=3"),
               QStringLiteral("--title=Hamlog Ver5.35 交信ログ")});
-    startSim({QStringLiteral("--log=") + logFile(sampleLog(2, "JH2BB")),
-              QStringLiteral("--old"), QStringLiteral("--select=1")});
+    startSim({QStringLiteral("--log=") + logFile(sampleLog(2, "JH2BB")), QStringLiteral("--old"),
+              QStringLiteral("--select=1")});
     ASSERT_TRUE(waitForLoggers(2));
 
     auto options = logger::WineTransport::defaultOptions();
@@ -241,7 +241,8 @@ protected:
     static bool alive(pid_t pid) { return pid > 0 && ::kill(pid, 0) == 0; }
 
     // Prepares and runs one exchange without waiting; the result once it is in.
-    std::optional<logger::ExchangeResult> exchange(logger::WineTransport& transport, bool& returnedAtOnce)
+    std::optional<logger::ExchangeResult> exchange(logger::WineTransport& transport,
+                                                   bool& returnedAtOnce)
     {
         transport.prepare();
         bool ready = false;
@@ -249,8 +250,9 @@ protected:
         if (!waitFor([&] { return ready; }))
             return std::nullopt;
         std::optional<logger::ExchangeResult> result;
-        EXPECT_TRUE(transport.startExchange(logger::defaultOldVersionList,
-                                            [&](logger::ExchangeResult r) { result = std::move(r); }));
+        EXPECT_TRUE(
+            transport.startExchange(logger::defaultOldVersionList,
+                                    [&](logger::ExchangeResult r) { result = std::move(r); }));
         returnedAtOnce = !result;
         waitFor([&] { return result.has_value(); });
         return result;
@@ -275,10 +277,10 @@ std::string rowLine(const std::string& caption, const std::string& call)
 
 TEST_F(WineTransportWithoutWaiting, RowsComeWhileTheEventLoopRuns)
 {
-    const std::string script = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine + "'\n" +
-                               "sleep 0.2; echo '" + rowLine(ansi(u"1-入力"), "JA1IN") + "'\n" +
-                               "sleep 0.2; echo P; sleep 0.2; echo '" + rowLine("1-12", "JA1R12") + "'\n" +
-                               "echo END\nread l\n";
+    const std::string script = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine
+                               + "'\n" + "sleep 0.2; echo '" + rowLine(ansi(u"1-入力"), "JA1IN")
+                               + "'\n" + "sleep 0.2; echo P; sleep 0.2; echo '"
+                               + rowLine("1-12", "JA1R12") + "'\n" + "echo END\nread l\n";
     logger::WineTransport transport(options(script));
     bool atOnce = false;
     auto result = exchange(transport, atOnce);
@@ -295,8 +297,8 @@ TEST_F(WineTransportWithoutWaiting, RowsComeWhileTheEventLoopRuns)
 // said what no exchange says; the helper is ended either way.
 TEST_F(WineTransportWithoutWaiting, ABrokenExchangeEndsTheHelper)
 {
-    const std::string greet = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine + "'\necho '" +
-                              rowLine(ansi(u"1-入力"), "JA1IN") + "'\n";
+    const std::string greet = std::string("echo 'MARLWICK-HELPER 2'\nread l\necho '") + kWindowLine
+                              + "'\necho '" + rowLine(ansi(u"1-入力"), "JA1IN") + "'\n";
     struct Case {
         const char* name;
         std::string script;
@@ -307,8 +309,11 @@ TEST_F(WineTransportWithoutWaiting, ABrokenExchangeEndsTheHelper)
         {"progress for ever", greet + "while :; do echo P; sleep 0.1; done", 1, true},
         {"silent after a row", greet + "exec sleep 60", 1, true},
         {"ends after a row", greet + "exit 0", 1, true},
-        {"a 3000-byte call sign", greet + "echo '" + rowLine("1-3", std::string(3000, 'A')) + "'; echo END; exec sleep 60", 0, false},
-        {"a line without end", greet + "head -c 200000 /dev/zero | tr '\\0' 'P'; exec sleep 60", 0, false},
+        {"a 3000-byte call sign",
+         greet + "echo '" + rowLine("1-3", std::string(3000, 'A')) + "'; echo END; exec sleep 60",
+         0, false},
+        {"a line without end", greet + "head -c 200000 /dev/zero | tr '\\0' 'P'; exec sleep 60", 0,
+         false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -340,9 +345,9 @@ TEST_F(WineTransportWithoutWaiting, OutputThatNobodyAskedForIsDropped)
         SCOPED_TRACE(c.name);
         QFile::remove(temp.filePath(QStringLiteral("pid")));
         QFile::remove(temp.filePath(QStringLiteral("flooded")));
-        const std::string script = std::string("echo 'MARLWICK-HELPER 2'\n") + c.flood + "\n" + "touch '" +
-                                   temp.path().toStdString() + "/flooded'\n" + "read l\necho '" + kWindowLine +
-                                   "'\necho END\nread l\n";
+        const std::string script = std::string("echo 'MARLWICK-HELPER 2'\n") + c.flood + "\n"
+                                   + "touch '" + temp.path().toStdString() + "/flooded'\n"
+                                   + "read l\necho '" + kWindowLine + "'\necho END\nread l\n";
         logger::WineTransport transport(options(script));
         transport.prepare();
         ASSERT_TRUE(waitFor([&] { return helperPid() > 0 && !transport.preparing(); }));
@@ -350,7 +355,8 @@ TEST_F(WineTransportWithoutWaiting, OutputThatNobodyAskedForIsDropped)
         if (c.ended) {
             EXPECT_TRUE(waitFor([&] { return !alive(pid); }));
         } else {
-            ASSERT_TRUE(waitFor([&] { return QFile::exists(temp.filePath(QStringLiteral("flooded"))); }));
+            ASSERT_TRUE(
+                waitFor([&] { return QFile::exists(temp.filePath(QStringLiteral("flooded"))); }));
             // A second of the event loop, which reads the noise meanwhile.
             EXPECT_FALSE(waitFor([&] { return !alive(pid); }, 1000));
             bool atOnce = false;
@@ -377,7 +383,8 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
     writeFile(made + QStringLiteral("/system.reg"), "");
     const QString starts = temp.filePath(QStringLiteral("starts"));
     const QString helper = temp.filePath(QStringLiteral("helper.sh"));
-    writeFile(helper, "echo \"$WINEPREFIX\" >> '" + starts.toStdString() + "'\necho 'MARLWICK-HELPER 2'\nread l\n");
+    writeFile(helper, "echo \"$WINEPREFIX\" >> '" + starts.toStdString()
+                          + "'\necho 'MARLWICK-HELPER 2'\nread l\n");
 
     struct Case {
         const char* name;
@@ -391,7 +398,8 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
         {"an empty environment: the key's", QString(), made, made, false},
         {"Wine's default", std::nullopt, QString(), home + QStringLiteral("/.wine"), false},
         {"a folder that is not a prefix", empty, QString(), QString(), false},
-        {"a prefix that is not there", std::nullopt, temp.filePath(QStringLiteral("none")), QString(), false},
+        {"a prefix that is not there", std::nullopt, temp.filePath(QStringLiteral("none")),
+         QString(), false},
         {"no home prefix", std::nullopt, QString(), QString(), false},
         {"a relative environment", QStringLiteral("made"), made, QString(), true},
         {"a relative key", std::nullopt, QStringLiteral("prefixes/hamlog"), QString(), true},
@@ -400,7 +408,8 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(starts);
-        qputenv("HOME", (std::string(c.name) == "no home prefix" ? temp.path() : home).toLocal8Bit());
+        qputenv("HOME",
+                (std::string(c.name) == "no home prefix" ? temp.path() : home).toLocal8Bit());
         if (c.environment)
             qputenv("WINEPREFIX", c.environment->toLocal8Bit());
         else
@@ -414,7 +423,8 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
         const QString errors = temp.filePath(QStringLiteral("stderr"));
         std::fflush(stderr);
         const int saved = ::dup(2);
-        const int file = ::open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int file =
+            ::open(errors.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(file, 2);
         ::close(file);
         {
@@ -434,14 +444,17 @@ TEST(WinePrefixChoice, OnlyAnExistingPrefixByAnAbsolutePath)
         ::close(saved);
 
         QFile startFile(starts);
-        const QString started = startFile.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(startFile.readAll()) : QString();
+        const QString started = startFile.open(QIODevice::ReadOnly)
+                                    ? QString::fromLocal8Bit(startFile.readAll())
+                                    : QString();
         EXPECT_EQ(started, c.used.isEmpty() ? QString() : c.used + QLatin1Char('\n'));
         QFile errorFile(errors);
         ASSERT_TRUE(errorFile.open(QIODevice::ReadOnly));
         const QList<QByteArray> lines = errorFile.readAll().split('\n');
         EXPECT_EQ(lines.size(), c.said ? 2 : 1) << "once, and only for a relative path";
         if (c.said) {
-            EXPECT_TRUE(lines[0].contains(c.environment ? "WINEPREFIX" : "WinePrefix")) << lines[0].constData();
+            EXPECT_TRUE(lines[0].contains(c.environment ? "WINEPREFIX" : "WinePrefix"))
+                << lines[0].constData();
         }
     }
     qputenv("HOME", savedHome);
@@ -470,7 +483,8 @@ TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
         // A helper that runs the whole exchange itself.
         {"garbage exchange answer", "/bin/sh",
          "echo 'MARLWICK-HELPER 2'; while read l; do echo 'V zz 0'; echo END; done"},
-        {"stalls in the exchange", "/bin/sh", "echo 'MARLWICK-HELPER 2'; read l; echo P; exec sleep 60"},
+        {"stalls in the exchange", "/bin/sh",
+         "echo 'MARLWICK-HELPER 2'; read l; echo P; exec sleep 60"},
         {"eleven windows", "/bin/sh",
          "echo 'MARLWICK-HELPER 2'; read l; for i in 1 2 3 4 5 6 7 8 9 10 11; do "
          "echo \"V $i 54 0\"; done; echo END; cat >/dev/null"},
