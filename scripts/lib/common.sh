@@ -13,7 +13,7 @@ RUN_PACKAGES=(
 TEST_PACKAGES=(
   libgtest-dev googletest libbenchmark-dev imagemagick util-linux
   openbox xdotool
-  clang libclang-rt-dev llvm
+  clang clang-format libclang-rt-dev llvm
   ibus ibus-mozc
   wsjtx
 )
