@@ -39,6 +39,9 @@ QString serializerSource()
     return source;
 }
 
+// A call of the page-side module, defined first in a document that has none yet.
+QString moduleCall(const QString& call) { return serializerSource() + QLatin1Char('.') + call; }
+
 // A JavaScript literal for any string (JSON is a subset of JavaScript here).
 QString jsLiteral(const QString& s)
 {
@@ -268,8 +271,7 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
     const QUrl url = info.url();
     const int status = info.errorCode();
     QPointer<CppWebBrowser> self(this);
-    runScript(QStringLiteral("(function(){var b=document.body;"
-                             "return !b||(b.children.length===0&&b.textContent.trim()==='');})()"),
+    runScript(moduleCall(QStringLiteral("emptyBody()")),
               [self, token, url, status](const QVariant& empty) {
                   if (!self || self->navigation_ != token)
                       return;
@@ -397,7 +399,7 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
         return;
     }
     const quint64 token = navigation_;
-    const QString script = serializerSource() + QStringLiteral(".read(%1)").arg(token);
+    const QString script = moduleCall(QStringLiteral("read(%1)").arg(token));
     QPointer<CppWebBrowser> self(this);
     runScript(script, [self, token, done](const QVariant& result) {
         if (!self || result.isNull() || result.typeId() != QMetaType::QString) {
@@ -416,8 +418,8 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
             done(false);
         return;
     }
-    const QString script = QStringLiteral("window.__marlwick?window.__marlwick.whole(%1,%2):false")
-                               .arg(QString::number(token), jsLiteral(html));
+    const QString script =
+        moduleCall(QStringLiteral("whole(%1,%2)").arg(QString::number(token), jsLiteral(html)));
     runScript(script, [done](const QVariant& result) {
         if (done)
             done(result.toBool());
@@ -482,9 +484,8 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
             textList += QLatin1Char(',');
         textList += jsLiteral(t);
     }
-    const QString script =
-        QStringLiteral("window.__marlwick?window.__marlwick.apply(%1,[%2],[%3]):'stale'")
-            .arg(QString::number(token), list, textList);
+    const QString script = moduleCall(
+        QStringLiteral("apply(%1,[%2],[%3])").arg(QString::number(token), list, textList));
     QPointer<CppWebBrowser> self(this);
     runScript(script, [self, token, wholeText, done](const QVariant& answer) {
         if (self && answer.toString() == QLatin1String("whole")) {
@@ -500,19 +501,5 @@ void CppWebBrowser::highlightChosenSelects(quint64 token)
 {
     if (!view_ || token != navigation_)
         return;
-    // On a later change the select follows its new option; one whose option has no
-    // background of its own gets its own inline background back.
-    const QString script =
-        QStringLiteral(
-            "(function(t){if(window.__marlwickReadToken!==t||!document.body)return;"
-            "var all=document.body.querySelectorAll('select');"
-            "for(var i=0;i<all.length;i++){var s=all[i],o=s.options[s.selectedIndex];"
-            "if(!o||!o.style.backgroundColor||s.__marlwickOwnBackground!==undefined)continue;"
-            "s.__marlwickOwnBackground=s.style.backgroundColor;"
-            "var follow=function(){var c=this.options[this.selectedIndex];"
-            "this.style.backgroundColor=c&&c.style.backgroundColor?c.style.backgroundColor:this.__"
-            "marlwickOwnBackground;};"
-            "follow.call(s);s.addEventListener('change',follow);}})(%1)")
-            .arg(token);
-    runScript(script);
+    runScript(moduleCall(QStringLiteral("highlightSelects(%1)").arg(token)));
 }

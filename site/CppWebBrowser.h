@@ -54,7 +54,8 @@ public:
     void readBody(std::function<void(const QString& html, quint64 token)> done);
     // Replaces the body's HTML, unless another navigation has started since the read that
     // gave `token`; `done` (optional) learns whether it was written. Each field stays in the
-    // form it belonged to, where the parse of the new text would move it.
+    // form it belonged to, where the parse of the new text would move it. A write also
+    // highlights the chosen selects (highlightChosenSelects), in the same turn of the page.
     void writeBody(const QString& html, quint64 token, std::function<void(bool)> done = {});
     // Writes the rewriting's result for the body text `loaded` (its code page 932 form
     // `loadedAnsi`) back, touching only the elements whose start tags the edits fall in: each

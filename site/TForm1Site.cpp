@@ -164,11 +164,7 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
             site::dumpPage(2, result.text(), folder, args);
         if (!result.writeBack)
             return;
-        self->CppWebBrowser1->writeRewritten(
-            html, page, std::move(result), token, [self, token](bool written) {
-                // The engine paints no option background on a closed select.
-                if (self && written)
-                    self->CppWebBrowser1->highlightChosenSelects(token);
-            });
+        // The write also gives each closed select its chosen option's background.
+        self->CppWebBrowser1->writeRewritten(html, page, std::move(result), token);
     });
 }

@@ -19,6 +19,14 @@
 // whole(token, html) writes `html` into the body, each field staying in the form it belonged
 // to where the parse would move it (a form inside a table keeps no fields of its own when
 // parsed again): such a field is tied to its form by the form attribute.
+//
+// After either write, in the same turn, each select takes its chosen option's background
+// (highlightSelects): the engine paints no option background on a closed select.
+//
+// highlightSelects(token) gives each select of the document read with that token whose chosen
+// option has a background of its own that background, and keeps it following the choice.
+//
+// emptyBody() tells whether the document has no body or only an empty one.
 (function () {
     'use strict';
     if (window.__marlwick)
@@ -322,6 +330,7 @@
         for (var q = 0; q < plans.length; q += 2)
             takeAttributes(plans[q], plans[q + 1]);
         resetFields(document.body);
+        highlightSelects(token);
         return 'done';
     }
 
@@ -356,23 +365,53 @@
         var oldFormCount = formList.length;
         body.innerHTML = html;
         var after = body.querySelectorAll(LISTED), newForms = body.getElementsByTagName('form');
-        if (after.length !== before.length)
-            return true;
-        for (var j = 0; j < after.length; ++j) {
-            var want = owners[j];
-            if (after[j].localName !== before[j].localName)
-                continue;
-            if (want && !want.isConnected) { // a form of the old body: its counterpart
-                if (newForms.length !== oldFormCount || !oldForms.has(want))
+        // Another number of fields: the new text made other fields, none is tied back.
+        if (after.length === before.length) {
+            for (var j = 0; j < after.length; ++j) {
+                var want = owners[j];
+                if (after[j].localName !== before[j].localName)
                     continue;
-                want = newForms[oldForms.get(want)];
+                if (want && !want.isConnected) { // a form of the old body: its counterpart
+                    if (newForms.length !== oldFormCount || !oldForms.has(want))
+                        continue;
+                    want = newForms[oldForms.get(want)];
+                }
+                if (after[j].form !== want)
+                    tieToForm(after[j], want);
             }
-            if (after[j].form !== want)
-                tieToForm(after[j], want);
         }
+        highlightSelects(token);
         return true;
     }
 
-    window.__marlwick = {read: read, apply: apply, whole: whole};
+    // On a later change the select follows its new option; one whose option has no background
+    // of its own gets its own inline background back.
+    function followChoice() {
+        var chosen = this.options[this.selectedIndex];
+        this.style.backgroundColor = chosen && chosen.style.backgroundColor
+            ? chosen.style.backgroundColor : this.__marlwickOwnBackground;
+    }
+
+    function highlightSelects(token) {
+        if (window.__marlwickReadToken !== token || !document.body)
+            return;
+        var all = document.body.querySelectorAll('select');
+        for (var i = 0; i < all.length; ++i) {
+            var s = all[i], o = s.options[s.selectedIndex];
+            if (!o || !o.style.backgroundColor || s.__marlwickOwnBackground !== undefined)
+                continue;
+            s.__marlwickOwnBackground = s.style.backgroundColor;
+            followChoice.call(s);
+            s.addEventListener('change', followChoice);
+        }
+    }
+
+    function emptyBody() {
+        var b = document.body;
+        return !b || (b.children.length === 0 && b.textContent.trim() === '');
+    }
+
+    window.__marlwick = {read: read, apply: apply, whole: whole,
+                         highlightSelects: highlightSelects, emptyBody: emptyBody};
     return window.__marlwick;
 })()

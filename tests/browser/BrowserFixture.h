@@ -2,10 +2,10 @@
 // The real main window with its real browser pane against the demo site.
 
 #include "site/CppWebBrowser.h"
+#include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/FormFixture.h"
 
-#include <QElapsedTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -28,20 +28,10 @@ protected:
         form->setSiteBase(site->base());
     }
 
-    // Waits, processing events, until `done` holds or the time is up. Events are processed in
-    // whole 50 ms slices, not stopped the moment `done` holds: a page's window.open is adopted
-    // by the engine in the turns that follow the script's answer, and a new window whose
-    // adoption is cut short by QTest::qWaitFor's early return never loads its page.
+    // Waits, processing events, until `done` holds or the time is up.
     static bool waitFor(const std::function<bool()>& done, int ms = 30000)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done()) {
-            if (timer.elapsed() > ms)
-                return false;
-            QTest::qWait(50);
-        }
-        return true;
+        return QTest::qWaitFor(done, ms);
     }
 
     QWebEnginePage* page() const
@@ -50,17 +40,7 @@ protected:
     }
 
     // Runs a script in the page's own world and returns its result.
-    QVariant js(const QString& script)
-    {
-        QVariant out;
-        bool done = false;
-        page()->runJavaScript(script, [&](const QVariant& v) {
-            out = v;
-            done = true;
-        });
-        waitFor([&] { return done; }, 10000);
-        return out;
-    }
+    QVariant js(const QString& script) { return pageAnswer(page(), script); }
 
     // Waits until the page's body satisfies the JavaScript condition.
     bool waitForPage(const QString& condition, int ms = 30000)

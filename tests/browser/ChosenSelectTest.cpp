@@ -20,17 +20,17 @@ protected:
             "<select id=plain><option>a</option><option selected>b</option></select></body></html>";
         form->CppWebBrowser1->Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
                                         + QString::fromLatin1(page.toBase64()));
-        ASSERT_TRUE(waitFor([&] { return complete.count() > 0; }));
+        ASSERT_TRUE(complete.count() > 0 || complete.wait(30000));
     }
     quint64 read()
     {
         quint64 token = 0;
-        bool done = false;
-        form->CppWebBrowser1->readBody([&](const QString&, quint64 t) {
+        Awaited done;
+        form->CppWebBrowser1->readBody([&, answered = done.notifier()](const QString&, quint64 t) {
             token = t;
-            done = true;
+            answered();
         });
-        waitFor([&] { return done; });
+        done.wait();
         return token;
     }
     QString background(const char* id)

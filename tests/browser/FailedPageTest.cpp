@@ -53,10 +53,10 @@ protected:
     // the engine answers in order, so every check the pane sent before has been answered.
     void waitForPaneScripts()
     {
-        bool done = false;
+        Awaited answer;
         page()->runJavaScript(QString(), QWebEngineScript::ApplicationWorld,
-                              [&done](const QVariant&) { done = true; });
-        ASSERT_TRUE(waitFor([&] { return done; }, 10000));
+                              [answered = answer.notifier()](const QVariant&) { answered(); });
+        ASSERT_TRUE(answer.wait(10000));
     }
 
     int ownPageEnds = 0;
@@ -117,7 +117,7 @@ TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
     openPrefilledReportPage();
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
-    ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }));
+    ASSERT_TRUE(loadsEnded.count() > 0 || loadsEnded.wait(30000));
     // The pane decides on a replacement by a check of the loaded body; once it has its answer,
     // a replacement would have been made.
     waitForPaneScripts();
@@ -141,7 +141,7 @@ TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Stop();
     // The stopped load's end is where the pane decides on a replacement.
-    ASSERT_TRUE(waitFor([&] { return loadsEnded.count() > 0; }, 10000));
+    ASSERT_TRUE(loadsEnded.count() > 0 || loadsEnded.wait(10000));
     EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
     EXPECT_EQ(
         js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),

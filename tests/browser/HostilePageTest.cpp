@@ -80,32 +80,33 @@ protected:
         QObject::disconnect(form->CppWebBrowser1, &CppWebBrowser::documentComplete, form.get(),
                             nullptr);
         form->CppWebBrowser1->Navigate2(url);
-        if (!waitFor([&] { return complete.count() > 0; }))
+        if (!(complete.count() > 0 || complete.wait(30000)))
             return w;
         w.shapeBefore = js(kShape).toString();
         w.formsBefore = js(kForms).toString();
         QString html;
         quint64 token = 0;
-        bool read = false;
-        form->CppWebBrowser1->readBody([&](const QString& h, quint64 t) {
-            html = h;
-            token = t;
-            read = true;
-        });
-        if (!waitFor([&] { return read; }))
+        Awaited read;
+        form->CppWebBrowser1->readBody(
+            [&, answered = read.notifier()](const QString& h, quint64 t) {
+                html = h;
+                token = t;
+                answered();
+            });
+        if (!read.wait())
             return w;
         const std::string page = ansiOf(html);
         site::RewriteResult result = site::rewritePage(page, entry);
-        bool done = false;
-        const auto finished = [&](bool ok) {
+        Awaited done;
+        const auto finished = [&, answered = done.notifier()](bool ok) {
             w.ok = ok;
-            done = true;
+            answered();
         };
         if (whole)
             form->CppWebBrowser1->writeBody(qStringOfAnsi(result.text()), token, finished);
         else
             form->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, finished);
-        if (!waitFor([&] { return done; }))
+        if (!done.wait())
             w.ok = false;
         w.shapeAfter = js(kShape).toString();
         w.formsAfter = js(kForms).toString();

@@ -22,17 +22,18 @@ protected:
                                 + body.toUtf8() + "</body></html>";
         form->CppWebBrowser1->Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
                                         + QString::fromLatin1(page.toBase64()));
-        ASSERT_TRUE(waitFor([&] { return complete.count() > 0; }));
+        ASSERT_TRUE(complete.count() > 0 || complete.wait(30000));
     }
     Read read()
     {
         Read r;
-        bool done = false;
-        form->CppWebBrowser1->readBody([&](const QString& html, quint64 token) {
-            r = {html, token};
-            done = true;
-        });
-        waitFor([&] { return done; });
+        Awaited done;
+        form->CppWebBrowser1->readBody(
+            [&, answered = done.notifier()](const QString& html, quint64 token) {
+                r = {html, token};
+                answered();
+            });
+        done.wait();
         return r;
     }
 };
@@ -94,12 +95,12 @@ TEST_F(Serializer, LiveFieldValueIsWrittenAndWritingBackKeepsTheDocument)
     EXPECT_TRUE(r.html.contains(QStringLiteral("type=text value=\"東京 &quot;1&quot;\" name=q")));
 
     bool written = false;
-    bool done = false;
-    form->CppWebBrowser1->writeBody(r.html, r.token, [&](bool ok) {
+    Awaited done;
+    form->CppWebBrowser1->writeBody(r.html, r.token, [&, answered = done.notifier()](bool ok) {
         written = ok;
-        done = true;
+        answered();
     });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(done.wait());
     EXPECT_TRUE(written);
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=q]').value")).toString(),
               QStringLiteral("東京 \"1\""));
@@ -115,12 +116,13 @@ TEST_F(Serializer, WriteBackNeverLandsOnAnotherPage)
     const Read r = read();
     load(QStringLiteral("<p id=second>second</p>"));
     bool written = true;
-    bool done = false;
-    form->CppWebBrowser1->writeBody(QStringLiteral("<p>overwritten</p>"), r.token, [&](bool ok) {
-        written = ok;
-        done = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    Awaited done;
+    form->CppWebBrowser1->writeBody(QStringLiteral("<p>overwritten</p>"), r.token,
+                                    [&, answered = done.notifier()](bool ok) {
+                                        written = ok;
+                                        answered();
+                                    });
+    ASSERT_TRUE(done.wait());
     EXPECT_FALSE(written);
     EXPECT_EQ(js(QStringLiteral("document.body.innerText")).toString().trimmed(),
               QStringLiteral("second"));

@@ -5,6 +5,7 @@
 #include "app/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
+#include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
 
 #include <QApplication>
@@ -79,22 +80,7 @@ protected:
         browser->show();
     }
 
-    static bool waitFor(const std::function<bool()>& done, int ms = 30000)
-    {
-        return QTest::qWaitFor(done, ms);
-    }
-
-    QVariant js(const QString& script)
-    {
-        QVariant out;
-        bool done = false;
-        browser->view()->page()->runJavaScript(script, [&](const QVariant& v) {
-            out = v;
-            done = true;
-        });
-        waitFor([&] { return done; }, 10000);
-        return out;
-    }
+    QVariant js(const QString& script) { return pageAnswer(browser->view()->page(), script); }
 
     struct Outcome {
         QString page;      // the snapshot after the write
@@ -108,31 +94,32 @@ protected:
     {
         QSignalSpy complete(browser.get(), &CppWebBrowser::documentComplete);
         browser->Navigate2(url);
-        if (!waitFor([&] { return complete.count() > 0; }))
+        if (!(complete.count() > 0 || complete.wait(30000)))
             return {};
         js(prepare + QStringLiteral(";document.body.querySelector('input,td,p').__kept=1;"));
         QString html;
         quint64 token = 0;
-        bool read = false;
-        browser->readBody([&](const QString& h, quint64 t) {
+        Awaited read;
+        browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
             html = h;
             token = t;
-            read = true;
+            answered();
         });
-        if (!waitFor([&] { return read; }))
+        if (!read.wait())
             return {};
         const std::string page = ansiOf(html);
         site::RewriteResult result = site::rewritePage(page, entry);
-        bool written = false, done = false;
-        const auto finished = [&](bool ok) {
+        bool written = false;
+        Awaited done;
+        const auto finished = [&, answered = done.notifier()](bool ok) {
             written = ok;
-            done = true;
+            answered();
         };
         if (whole)
             browser->writeBody(qStringOfAnsi(result.text()), token, finished);
         else
             browser->writeRewritten(html, page, std::move(result), token, finished);
-        if (!waitFor([&] { return done; }) || !written)
+        if (!done.wait() || !written)
             return {};
         return {
             js(kSnapshot).toString(),
@@ -228,29 +215,31 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
 {
     QSignalSpy complete(browser.get(), &CppWebBrowser::documentComplete);
     browser->Navigate2(site->base() + QStringLiteral("/submit.aspx"));
-    ASSERT_TRUE(waitFor([&] { return complete.count() == 1; }));
+    ASSERT_TRUE(complete.count() == 1 || complete.wait(30000));
     QString html;
     quint64 token = 0;
-    bool read = false;
-    browser->readBody([&](const QString& h, quint64 t) {
+    Awaited read;
+    browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
         html = h;
         token = t;
-        read = true;
+        answered();
     });
-    ASSERT_TRUE(waitFor([&] { return read; }));
+    ASSERT_TRUE(read.wait());
     const std::string page = ansiOf(html);
     site::RewriteResult result = site::rewritePage(page, reportEntry());
     ASSERT_FALSE(result.edits.empty());
 
     // The same page again: a new document, though its text is the same.
     browser->Navigate2(site->base() + QStringLiteral("/submit.aspx"));
-    ASSERT_TRUE(waitFor([&] { return complete.count() == 2; }));
-    bool written = true, done = false;
-    browser->writeRewritten(html, page, std::move(result), token, [&](bool ok) {
-        written = ok;
-        done = true;
-    });
-    ASSERT_TRUE(waitFor([&] { return done; }));
+    ASSERT_TRUE(complete.count() == 2 || complete.wait(30000));
+    bool written = true;
+    Awaited done;
+    browser->writeRewritten(html, page, std::move(result), token,
+                            [&, answered = done.notifier()](bool ok) {
+                                written = ok;
+                                answered();
+                            });
+    ASSERT_TRUE(done.wait());
     EXPECT_FALSE(written);
     EXPECT_EQ(js(QStringLiteral("document.getElementById('txt_CallSignTo').value")).toString(),
               QString());

@@ -9,6 +9,7 @@
 #include "logger/ContactSources.h"
 #include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
+#include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/TestDesktop.h"
 
@@ -27,6 +28,7 @@
 #include <QUdpSocket>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <QtEndian>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -66,6 +68,42 @@ std::optional<QString> xdotool(const QStringList& arguments)
     }
     return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
 }
+
+// Passes WSJT-X's datagrams on to Marlwick's port and notes the first status that carries a
+// dial frequency: only then has WSJT-X laid out its main window for good (until then its
+// frequency display is blank and the fields below it stand higher).
+class StatusRelay : public QObject {
+public:
+    explicit StatusRelay(quint16 target) : target_(target)
+    {
+        socket_.bind(QHostAddress::LocalHost, 0);
+        connect(&socket_, &QUdpSocket::readyRead, this, [this] {
+            while (socket_.hasPendingDatagrams()) {
+                QByteArray datagram(int(socket_.pendingDatagramSize()), '\0');
+                socket_.readDatagram(datagram.data(), datagram.size());
+                dialKnown = dialKnown || carriesDial(datagram);
+                socket_.writeDatagram(datagram, QHostAddress::LocalHost, target_);
+            }
+        });
+    }
+    quint16 port() const { return socket_.localPort(); }
+    bool dialKnown = false;
+
+private:
+    // A status message (type 1): magic, schema, type, the client's id, then the dial in Hz.
+    static bool carriesDial(const QByteArray& d)
+    {
+        const auto u32 = [&](int at) { return qFromBigEndian<quint32>(d.constData() + at); };
+        if (d.size() < 16 || u32(0) != 0xADBCCBDAu || u32(8) != 1)
+            return false;
+        const quint32 idLength = u32(12);
+        const qint64 dialAt = 16 + (idLength == 0xFFFFFFFFu ? 0 : qint64(idLength));
+        return d.size() >= dialAt + 8 && qFromBigEndian<quint64>(d.constData() + dialAt) != 0;
+    }
+
+    QUdpSocket socket_;
+    quint16 target_;
+};
 
 // The first visible window whose name matches `pattern`, waiting for it.
 QString waitForWindow(const QString& pattern)
@@ -204,17 +242,7 @@ protected:
     {
         return form->CppWebBrowser1->view() ? form->CppWebBrowser1->view()->page() : nullptr;
     }
-    QVariant js(const QString& script)
-    {
-        QVariant out;
-        bool done = false;
-        page()->runJavaScript(script, [&](const QVariant& v) {
-            out = v;
-            done = true;
-        });
-        (void)QTest::qWaitFor([&] { return done; }, 10000);
-        return out;
-    }
+    QVariant js(const QString& script) { return pageAnswer(page(), script); }
     QString pageValue(const QString& name)
     {
         return js(QStringLiteral("(function(){var e=document.querySelector('[name=%1]');"
@@ -250,10 +278,14 @@ inline DemoSite* WsjtxPeer::site = nullptr;
 
 TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
 {
-    Wsjtx wsjtx(home.path(), port);
+    StatusRelay relay(port);
+    ASSERT_NE(relay.port(), 0);
+    Wsjtx wsjtx(home.path(), relay.port());
     ASSERT_TRUE(wsjtx.started()) << "wsjtx did not start";
     wsjtx.window = waitForWindow(QStringLiteral("^WSJT-X +v[0-9.]+ +by K1JT"));
     ASSERT_FALSE(wsjtx.window.isEmpty()) << "no WSJT-X main window";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.dialKnown; }, kPatienceMs))
+        << "WSJT-X sent no status with its dial frequency";
 
     // Types the contact into WSJT-X as its operator does, and logs it.
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", wsjtx.window}));
@@ -265,8 +297,8 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
     }
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "alt+q"})); // "Log &QSO"
     const QString dialog = waitForWindow(QStringLiteral("Log QSO$"));
-    // Driving WSJT-X's own window by screen positions is not yet reliable on every desktop:
-    // shown as a skip, never as a pass.
+    // Screen positions fit WSJT-X 2.6 with this desktop's fonts; another layout shows as a
+    // skip, never as a pass.
     if (dialog.isEmpty())
         GTEST_SKIP() << "WSJT-X's Log QSO dialog did not open from its window";
     ASSERT_TRUE(xdotool({"windowactivate", "--sync", dialog}));
