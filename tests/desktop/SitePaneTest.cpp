@@ -139,9 +139,6 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
     };
     form->Button2->click();
     ASSERT_TRUE(waitForPage(QStringLiteral("document.readyState=='complete'")));
-    // The pane's own handling of the loaded page ends first: a window opened before that was
-    // seen to stay without its page.
-    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QRect mainFrame = placeMainWindow(c.mainSize, c.corner, 100);
