@@ -1,17 +1,16 @@
 // The real program on a desktop: where its window comes up, start after start, and what the
 // window system shows as its caption.
+#include "tests/desktop/ProgramWindow.h"
 #include "app/TForm1.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 #include <ostream>
 
@@ -23,30 +22,8 @@ inline void PrintTo(const QRect& r, std::ostream* os)
 
 namespace {
 
-// Output of a short X tool, or an empty text when it fails.
-QString run(const QString& tool, const QStringList& args, const QString& display)
-{
-    QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    p.setProcessEnvironment(env);
-    p.start(tool, args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int field(const QString& text, const QString& label)
-{
-    const QRegularExpression re(QRegularExpression::escape(label)
-                                + QStringLiteral(":\\s*(-?\\d+)"));
-    return re.match(text).captured(1).toInt();
-}
-
-struct Shown {
-    QRect client; // on the root window
-    QString caption;
-};
+using desktop_test::labelled;
+using desktop_test::xTool;
 
 // A copy of the program in a folder of its own, started and closed as the operator does.
 struct ProgramCopy {
@@ -83,61 +60,16 @@ struct ProgramCopy {
 
     // Starts the program, waits until its window has settled, reads it, then ends the program
     // with SIGTERM (a normal close: the settings are saved).
-    std::optional<Shown> startAndClose(const QString& display,
-                                       const QString& scale = QString()) const
+    std::optional<desktop_test::SettledWindow> startAndClose(const QString& display,
+                                                             const QString& scale = QString()) const
     {
-        QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
         if (!scale.isEmpty())
             env.insert(QStringLiteral("QT_SCALE_FACTOR"), scale);
-        p.setProcessEnvironment(env);
-        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p.start(program, {});
-        if (!p.waitForStarted(10000))
-            return std::nullopt;
-        const QString pid = QString::number(p.processId());
-        QString window;
-        std::optional<Shown> shown;
-        QString last;
-        int steady = 0;
-        for (int i = 0; i < 200 && steady < 4; ++i) {
-            QTest::qWait(100);
-            if (window.isEmpty()) {
-                window = run(QStringLiteral("xdotool"),
-                             {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                              QStringLiteral("--pid"), pid},
-                             display)
-                             .section(QLatin1Char('\n'), 0, 0)
-                             .trimmed();
-                continue;
-            }
-            const QString info =
-                run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window}, display);
-            steady = info == last && info.contains(QStringLiteral("IsViewable")) ? steady + 1 : 0;
-            last = info;
-        }
-        if (steady >= 4) {
-            shown = Shown{QRect(field(last, QStringLiteral("Absolute upper-left X")),
-                                field(last, QStringLiteral("Absolute upper-left Y")),
-                                field(last, QStringLiteral("Width")),
-                                field(last, QStringLiteral("Height"))),
-                          {}};
-            const QString name =
-                run(QStringLiteral("xprop"),
-                    {QStringLiteral("-id"), window, QStringLiteral("_NET_WM_NAME")}, display);
-            shown->caption = name.mid(name.indexOf(QLatin1Char('"')) + 1);
-            shown->caption.chop(shown->caption.size()
-                                - shown->caption.lastIndexOf(QLatin1Char('"')));
-        }
-        ::kill(pid_t(p.processId()), SIGTERM);
-        if (!p.waitForFinished(20000)) {
-            p.kill();
-            p.waitForFinished();
-        }
-        return shown;
+        return desktop_test::startReadAndClose(program, env);
     }
 };
 

@@ -1,96 +1,30 @@
 // The real program's first start on a screen lower than its design size with the window's frame
 // (a 1366 x 768 laptop): the window fits the screen with the entry panel whole, and what it
 // showed is what the next start brings back.
+#include "tests/desktop/ProgramWindow.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <optional>
 
 namespace {
 
-constexpr int kPatienceMs = 20000;
-
-// Output of a short X tool, or an empty text when it fails.
-QString run(const QString& tool, const QStringList& args)
-{
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(10000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-int number(const QString& text, const QString& label)
-{
-    const QRegularExpression re(QRegularExpression::escape(label)
-                                + QStringLiteral(":\\s*(-?\\d+)"));
-    return re.match(text).captured(1).toInt();
-}
-
-struct Shown {
-    QRect client; // on the root window
-    QRect frame;
-};
+using desktop_test::labelled;
+using desktop_test::xTool;
 
 // Starts `program`, waits until its window has settled, reads where it is, then ends the program
 // with SIGTERM (a normal close: the settings are saved).
-std::optional<Shown> startAndClose(const QString& program, const QString& runtime)
+std::optional<desktop_test::SettledWindow> startAndClose(const QString& program,
+                                                         const QString& runtime)
 {
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    p.start(program, {});
-    if (!p.waitForStarted(10000))
-        return std::nullopt;
-    const QString pid = QString::number(p.processId());
-    QString window;
-    QString last;
-    int steady = 0;
-    for (int i = 0; i < kPatienceMs / 100 && steady < 4; ++i) {
-        QTest::qWait(100);
-        if (window.isEmpty()) {
-            window = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                          QStringLiteral("--pid"), pid})
-                         .section(QLatin1Char('\n'), 0, 0)
-                         .trimmed();
-            continue;
-        }
-        const QString info = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), window})
-                             + run(QStringLiteral("xprop"), {QStringLiteral("-id"), window,
-                                                             QStringLiteral("_NET_FRAME_EXTENTS")});
-        steady = info == last && info.contains(QStringLiteral("IsViewable")) ? steady + 1 : 0;
-        last = info;
-    }
-    std::optional<Shown> shown;
-    if (steady >= 4) {
-        const QRect client(number(last, QStringLiteral("Absolute upper-left X")),
-                           number(last, QStringLiteral("Absolute upper-left Y")),
-                           number(last, QStringLiteral("Width")),
-                           number(last, QStringLiteral("Height")));
-        // "_NET_FRAME_EXTENTS(CARDINAL) = left, right, top, bottom"
-        const QStringList extents =
-            last.section(QStringLiteral("_NET_FRAME_EXTENTS(CARDINAL) = "), 1)
-                .section(QLatin1Char('\n'), 0, 0)
-                .split(QStringLiteral(", "));
-        if (extents.size() == 4)
-            shown = Shown{client, client.adjusted(-extents[0].toInt(), -extents[2].toInt(),
-                                                  extents[1].toInt(), extents[3].toInt())};
-    }
-    ::kill(pid_t(p.processId()), SIGTERM);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-    }
-    return shown;
+    return desktop_test::startReadAndClose(program, env);
 }
 
 QString windowSection(const QString& settings)
@@ -107,9 +41,9 @@ QString windowSection(const QString& settings)
 
 TEST(SmallScreen, FirstStartFitsTheScreenAndTheNextStartShowsTheSame)
 {
-    const QString root = run(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
-    const QRect screen(0, 0, number(root, QStringLiteral("Width")),
-                       number(root, QStringLiteral("Height")));
+    const QString root = xTool(QStringLiteral("xwininfo"), {QStringLiteral("-root")});
+    const QRect screen(0, 0, labelled(root, QStringLiteral("Width")),
+                       labelled(root, QStringLiteral("Height")));
     ASSERT_LT(screen.height(), 25 + 749 + 20) << "run with a screen lower than the design size";
 
     QTemporaryDir dir;
