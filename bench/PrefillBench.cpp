@@ -11,6 +11,7 @@
 #include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
+#include "bench/PrefillBenchSupport.h"
 #include "site/CppWebBrowser.h"
 
 #include <QApplication>
@@ -28,30 +29,11 @@
 
 namespace {
 
-class QuietDesktop final : public Desktop {
-public:
-    bool shiftHeld() const override { return false; }
-    bool ctrlHeld() const override { return false; }
-    void showAdvice(QWidget*, const QString&) override {}
-};
-
 struct PageTimes {
     double load = -1;
     double filled = -1;
     long bytes = 0;
 };
-
-template <typename F> bool waitFor(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 } // namespace
 
@@ -68,27 +50,9 @@ int main(int argc, char** argv)
     const bool probe = bench::option(count, options.data(), "probe", 0) > 0;
 
     QProcess site;
-    site.setProgram(QStringLiteral("python3"));
-    QStringList args{QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
-                     QStringLiteral("--port"),
-                     QStringLiteral("0"),
-                     QStringLiteral("--password"),
-                     QStringLiteral("bench"),
-                     QStringLiteral("--timing")};
-    if (padKb > 0)
-        args << QStringLiteral("--pad-kb") << QString::number(padKb);
-    site.setArguments(args);
-    site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    site.start();
-    if (!site.waitForStarted(10000) || !waitFor([&] { return site.canReadLine(); }, 30000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
+    const QString base = bench::startTimedDemoSite(site, padKb);
+    if (base.isEmpty())
         return 1;
-    }
-    const QList<QByteArray> portLine = site.readLine().trimmed().split(' ');
-    if (portLine.size() != 2 || portLine[0] != "PORT") {
-        std::fprintf(stderr, "the demo site did not start\n");
-        return 1;
-    }
 
     std::map<int, PageTimes> pages;
     QObject::connect(&site, &QProcess::readyReadStandardOutput, &site, [&] {
@@ -106,9 +70,9 @@ int main(int argc, char** argv)
         }
     });
 
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop;
     TForm1 form(desktop);
-    form.setSiteBase(QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(portLine[1]));
+    form.setSiteBase(base);
     form.resize(1000, 800);
     form.show();
     form.combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
@@ -145,7 +109,7 @@ int main(int argc, char** argv)
     for (int run = 0; run <= runs; ++run) {
         const int id = run + 1;
         form.Button1Click(nullptr);
-        if (!waitFor([&] { return pages[id].load >= 0 && pages[id].filled >= 0; }, 60000)) {
+        if (!bench::waitFor([&] { return pages[id].load >= 0 && pages[id].filled >= 0; }, 60000)) {
             std::fprintf(stderr, "page %d was not filled within a minute\n", id);
             return 1;
         }
@@ -158,7 +122,7 @@ int main(int argc, char** argv)
             filled.push_back(p.filled);
             bytes = p.bytes;
         }
-        waitFor([] { return false; }, 300);
+        bench::waitFor([] { return false; }, 300);
     }
     const bench::Spread l = bench::spreadOf(load), f = bench::spreadOf(filled);
     if (probe)

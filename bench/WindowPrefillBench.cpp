@@ -15,6 +15,7 @@
 #include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
+#include "bench/PrefillBenchSupport.h"
 #include "site/CppWebBrowser.h"
 
 #include <QApplication>
@@ -36,25 +37,6 @@
 namespace {
 
 constexpr QSize kViewSize(1000, 560);
-
-class QuietDesktop final : public Desktop {
-public:
-    bool shiftHeld() const override { return false; }
-    bool ctrlHeld() const override { return false; }
-    void showAdvice(QWidget*, const QString&) override {}
-};
-
-template <typename F> bool waitFor(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // What the user script of the autofill reference does: the values and highlights Marlwick
 // gives the same report (call sign, frequency and mode confirmed, the rest not).
@@ -107,28 +89,9 @@ int main(int argc, char** argv)
     }
 
     QProcess site;
-    site.setProgram(QStringLiteral("python3"));
-    QStringList args{QStringLiteral(MARLWICK_SOURCE_DIR "/tools/demo_site/demo_site.py"),
-                     QStringLiteral("--port"),
-                     QStringLiteral("0"),
-                     QStringLiteral("--password"),
-                     QStringLiteral("bench"),
-                     QStringLiteral("--timing")};
-    if (padKb > 0)
-        args << QStringLiteral("--pad-kb") << QString::number(padKb);
-    site.setArguments(args);
-    site.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    site.start();
-    if (!site.waitForStarted(10000) || !waitFor([&] { return site.canReadLine(); }, 30000)) {
-        std::fprintf(stderr, "the demo site did not start\n");
+    const QString base = bench::startTimedDemoSite(site, padKb);
+    if (base.isEmpty())
         return 1;
-    }
-    const QList<QByteArray> portLine = site.readLine().trimmed().split(' ');
-    if (portLine.size() != 2 || portLine[0] != "PORT") {
-        std::fprintf(stderr, "the demo site did not start\n");
-        return 1;
-    }
-    const QString base = QStringLiteral("http://127.0.0.1:") + QString::fromLatin1(portLine[1]);
 
     // Page id -> moment -> ms since the page's request.
     std::map<int, std::map<std::string, double>> pages;
@@ -153,16 +116,17 @@ int main(int argc, char** argv)
 
     std::unique_ptr<QWebEngineView> view;
     std::unique_ptr<TForm1> form;
-    QuietDesktop desktop;
+    bench::QuietDesktop desktop;
     std::function<void()> navigate;
     if (mode == QLatin1String("marlwick")) {
         form = std::make_unique<TForm1>(desktop);
         form->setSiteBase(base);
         form->show();
-        waitFor([&] { return form->isVisible() && form->CppWebBrowser1->height() > 0; }, 10000);
+        bench::waitFor([&] { return form->isVisible() && form->CppWebBrowser1->height() > 0; },
+                       10000);
         // The pane as large as the reference's view.
         form->resize(form->size() + (kViewSize - form->CppWebBrowser1->size()));
-        waitFor([&] { return form->CppWebBrowser1->size() == kViewSize; }, 10000);
+        bench::waitFor([&] { return form->CppWebBrowser1->size() == kViewSize; }, 10000);
         form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
         form->combo_Freq->setEditText(QStringLiteral("7001.5"));
         form->combo_OperationMode->setCurrentIndex(5);
@@ -187,7 +151,7 @@ int main(int argc, char** argv)
         }
         view->resize(kViewSize);
         view->show();
-        waitFor([&] { return view->isVisible(); }, 10000);
+        bench::waitFor([&] { return view->isVisible(); }, 10000);
         const QUrl submit(base + QStringLiteral("/submit.aspx"));
         navigate = [&view, submit] {
             view->setUrl(submit);
@@ -201,7 +165,7 @@ int main(int argc, char** argv)
     for (int run = 0; run <= runs; ++run) {
         const int id = run + 1;
         navigate();
-        const bool complete = waitFor(
+        const bool complete = bench::waitFor(
             [&] {
                 for (const std::string& m : moments)
                     if (!pages[id].count(m))
@@ -223,7 +187,7 @@ int main(int argc, char** argv)
                 samples[m].push_back(pages[id][m]);
             bytes = bytesOf[id];
         }
-        waitFor([] { return false; }, 300);
+        bench::waitFor([] { return false; }, 300);
     }
     std::printf("summary mode=%s bytes=%ld", mode.toLatin1().constData(), bytes);
     for (const std::string& m : moments)

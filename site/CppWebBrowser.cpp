@@ -42,6 +42,13 @@ QString serializerSource()
 // A call of the page-side module, defined first in a document that has none yet.
 QString moduleCall(const QString& call) { return serializerSource() + QLatin1Char('.') + call; }
 
+// A call that only a document already read can answer: the module is there from the read, so
+// its source is not sent again; a document never read answers `unread`.
+QString readDocumentCall(const QString& call, QLatin1String unread)
+{
+    return QStringLiteral("window.__marlwick?window.__marlwick.%1:%2").arg(call, unread);
+}
+
 // A JavaScript literal for any string (JSON is a subset of JavaScript here).
 QString jsLiteral(const QString& s)
 {
@@ -418,8 +425,9 @@ void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<
             done(false);
         return;
     }
-    const QString script =
-        moduleCall(QStringLiteral("whole(%1,%2)").arg(QString::number(token), jsLiteral(html)));
+    const QString script = readDocumentCall(
+        QStringLiteral("whole(%1,%2)").arg(QString::number(token), jsLiteral(html)),
+        QLatin1String("false"));
     runScript(script, [done](const QVariant& result) {
         if (done)
             done(result.toBool());
@@ -484,8 +492,9 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
             textList += QLatin1Char(',');
         textList += jsLiteral(t);
     }
-    const QString script = moduleCall(
-        QStringLiteral("apply(%1,[%2],[%3])").arg(QString::number(token), list, textList));
+    const QString script = readDocumentCall(
+        QStringLiteral("apply(%1,[%2],[%3])").arg(QString::number(token), list, textList),
+        QLatin1String("'stale'"));
     QPointer<CppWebBrowser> self(this);
     runScript(script, [self, token, wholeText, done](const QVariant& answer) {
         if (self && answer.toString() == QLatin1String("whole")) {
@@ -501,5 +510,6 @@ void CppWebBrowser::highlightChosenSelects(quint64 token)
 {
     if (!view_ || token != navigation_)
         return;
-    runScript(moduleCall(QStringLiteral("highlightSelects(%1)").arg(token)));
+    runScript(readDocumentCall(QStringLiteral("highlightSelects(%1)").arg(token),
+                               QLatin1String("undefined")));
 }

@@ -6,6 +6,8 @@
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/FormFixture.h"
 
+#include <QComboBox>
+#include <QPushButton>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -47,6 +49,16 @@ protected:
     {
         return waitFor(
             [&] { return page() && js(QStringLiteral("!!(%1)").arg(condition)).toBool(); }, ms);
+    }
+
+    // Posts a report with call sign JA1ABC and waits until the submit page shows it prefilled.
+    void openPrefilledReportPage()
+    {
+        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+        form->Button1->click();
+        ASSERT_TRUE(waitForPage(
+            QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
+                           "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
     }
 
     static DemoSite* site;

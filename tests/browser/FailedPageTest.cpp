@@ -25,15 +25,6 @@ const char* const kBodyText = "document.body ? document.body.innerText : ''";
 
 class FailedPage : public BrowserFixture {
 protected:
-    // The report page, prefilled, as the operator has it before the next load.
-    void openPrefilledReportPage()
-    {
-        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-        form->Button1->click();
-        ASSERT_TRUE(waitForPage(
-            QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
-                           "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));
-    }
     QString bodyText() { return js(QString::fromLatin1(kBodyText)).toString(); }
     // From now on counts in ownPageEnds the ends of loads of the pane's own failure page (its
     // address is a data: URL), as the engine reports them to the pane.

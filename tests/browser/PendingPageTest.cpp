@@ -58,12 +58,12 @@ const char* const kCallField = "document.querySelector('[name=txt_CallSignTo]')"
 
 class PendingPage : public BrowserFixture {
 protected:
+    // The prefilled report page, its handling by the pane ended.
     void openPrefilledReportPage()
     {
-        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-        form->Button1->click();
-        ASSERT_TRUE(
-            waitForPage(QStringLiteral("%1&&%1.value=='JA1ABC'").arg(QLatin1String(kCallField))));
+        BrowserFixture::openPrefilledReportPage();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }));
     }
     // The widget the operator's pointer meets in the middle of the pane.
