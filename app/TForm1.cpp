@@ -5,6 +5,10 @@
 #include "entry/FieldItems.h"
 #include "entry/FocusCue.h"
 #include "entry/UpperCaseValidator.h"
+#include "logger/ContactSources.h"
+#include "logger/LoggerLink.h"
+#include "logger/SystemTransport.h"
+#include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
 
 #include <QApplication>
@@ -19,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -100,7 +106,19 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent) : QMainWindow(parent), desktop
     wireSitePane();
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1()
+{
+    // What can still call back into this window (the browser engine's answers, the logger
+    // link's exchange, the other sources' sockets, the reference list's hiding, which writes
+    // the column widths back) ends here, while the members it reaches are whole: Qt would
+    // delete these children only after the members are gone.
+    delete std::exchange(CppWebBrowser1, nullptr);
+    delete std::exchange(loggerLink_, nullptr);
+    form2_ = nullptr;
+    qDeleteAll(findChildren<TForm2*>(Qt::FindDirectChildrenOnly));
+    delete std::exchange(contactSources_, nullptr);
+    delete std::exchange(systemTransport_, nullptr);
+}
 
 void TForm1::buildPanel()
 {

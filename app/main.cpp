@@ -103,8 +103,8 @@ int main(int argc, char** argv)
         TForm1 form1(desktop);
         guard.setWindow(&form1);
         form1.FormCreate();
-        TForm2 form2(form1);
-        form1.setReferenceList(&form2);
+        // A child of the main window, which ends it.
+        form1.setReferenceList(new TForm2(form1));
         form1.show();
         form1.prepareLoggerLink();
 #ifndef Q_OS_WIN

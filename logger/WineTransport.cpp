@@ -88,6 +88,12 @@ WineTransport::WineTransport(Options options)
         if (exchange_)
             finishExchange(std::move(exchange_->result), false);
     });
+    startTimer_ = new QTimer(context_.get());
+    startTimer_->setSingleShot(true);
+    QObject::connect(startTimer_, &QTimer::timeout, context_.get(), [this] {
+        if (state_ == State::Starting)
+            fail();
+    });
 }
 
 QString WineTransport::winePrefix() const
@@ -346,10 +352,7 @@ void WineTransport::start()
                      });
     state_ = State::Starting;
     startDeadline_ = QDeadlineTimer(options_.startTimeoutMs);
-    QTimer::singleShot(options_.startTimeoutMs, process, [this, process] {
-        if (state_ == State::Starting && process_.get() == process)
-            fail();
-    });
+    startTimer_->start(options_.startTimeoutMs);
     process->start(options_.wine, {options_.helper});
     if (state_ == State::Starting && process->state() == QProcess::NotRunning)
         fail();
@@ -434,6 +437,7 @@ void WineTransport::settle(State state)
     state_ = state;
     if (!wasStarting)
         return;
+    startTimer_->stop();
     for (auto& ready : std::exchange(waiting_, {}))
         QMetaObject::invokeMethod(context_.get(), std::move(ready), Qt::QueuedConnection);
 }
@@ -489,9 +493,15 @@ void WineTransport::fail()
 
 void WineTransport::dropProcess()
 {
-    // It may be the sender of the signal being handled: deleted once that has returned.
-    if (process_)
-        process_.release()->deleteLater();
+    startTimer_->stop();
+    // It may be the sender of the signal being handled: deleted once that has returned, or
+    // with the transport (a deleteLater never runs once the event loop has ended).
+    if (process_) {
+        process_->disconnect();
+        QProcess* ended = process_.release();
+        ended->setParent(context_.get());
+        ended->deleteLater();
+    }
     pending_.clear();
     settle(State::Idle);
 }

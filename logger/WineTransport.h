@@ -114,8 +114,10 @@ private:
     bool toldBadPrefix_ = false;
     std::unique_ptr<Exchange> exchange_;
     QTimer* exchangeTimer_ = nullptr; // a child of context_
+    QTimer* startTimer_ = nullptr;    // a child of context_: up to the helper's first line
     std::vector<std::function<void()>> waiting_;
-    // Context of the queued callbacks: they go with the transport.
+    // Context of the queued callbacks and the timers, and owner of the ended helper processes
+    // until they are deleted: all go with the transport.
     std::unique_ptr<QObject> context_;
 };
 

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 // The library is static: its resources are registered explicitly.
 static void initSiteResources() { Q_INIT_RESOURCE(site); }
@@ -130,15 +131,16 @@ QString reasonText(site::LoadFailure kind, int code, const QString& engineName =
     return QString::fromStdU16String(site::failureReason(kind, code, engineName.toStdU16String()));
 }
 
-// The one line of the pane's own failure page, without control characters.
+// The one line of the pane's own failure page.
 QString failureLine(const QUrl& url, const QString& reason)
 {
-    QString line =
-        QStringLiteral("ページを開けませんでした: %1 (%2)").arg(url.toDisplayString(), reason);
-    for (QChar& c : line)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-            c = QLatin1Char(' ');
-    return line;
+    return QStringLiteral("ページを開けませんでした: %1 (%2)").arg(url.toDisplayString(), reason);
+}
+
+// The one line of a load the operator stopped.
+QString stoppedLine(const QUrl& url)
+{
+    return QStringLiteral("読み込みを中止しました: %1").arg(url.toDisplayString());
 }
 
 } // namespace
@@ -192,17 +194,31 @@ CppWebBrowser::CppWebBrowser(QWidget* parent) : QWidget(parent)
     handlingLimit_ = new QTimer(this);
     handlingLimit_->setSingleShot(true);
     handlingLimit_->setInterval(kHandlingLimitMs);
-    connect(handlingLimit_, &QTimer::timeout, this, &CppWebBrowser::uncover);
+    connect(handlingLimit_, &QTimer::timeout, this, &CppWebBrowser::showUnfinished);
 }
 
-CppWebBrowser::~CppWebBrowser() = default;
+CppWebBrowser::~CppWebBrowser()
+{
+    // ~QWebEnginePage answers every pending script, and a QPointer to this pane would still
+    // be set while this destructor runs: the answers are disarmed first, then the page ends
+    // while the members its events and answers touch are still here.
+    life_.reset();
+    answerTimer_->stop();
+    handlingLimit_->stop();
+    if (page_) {
+        page_->disconnect(this);
+        delete std::exchange(page_, nullptr);
+    }
+    delete std::exchange(view_, nullptr);
+}
 
 void CppWebBrowser::ensureView()
 {
     if (view_)
         return;
     view_ = new QWebEngineView(this);
-    auto* page = new Page(site::browserProfile(), this);
+    page_ = new Page(site::browserProfile(), this);
+    Page* page = page_;
     configure(page);
     view_->setPage(page);
     layout_->insertWidget(0, view_);
@@ -260,12 +276,14 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
         showFailure(info.url(), reasonText(site::LoadFailure::NoAnswer, 0));
         return;
     }
+    // What the engine still shows is an earlier page, or this one half loaded under the cover.
+    if (stopRequested_) {
+        showLine(info.url(), stoppedLine(info.url()));
+        return;
+    }
     if (info.status() == Info::LoadStoppedStatus) {
         // Stopped without the operator's Stop: an answer that gave no page (204, a download).
-        if (!stopRequested_)
-            showFailure(info.url(), reasonText(site::LoadFailure::NoPage, 0));
-        else
-            uncover();
+        showFailure(info.url(), reasonText(site::LoadFailure::NoPage, 0));
         return;
     }
     if (info.errorDomain() != Info::HttpStatusCodeDomain) {
@@ -277,15 +295,14 @@ void CppWebBrowser::loadEnded(const QWebEngineLoadingInfo& info)
     const quint64 token = navigation_;
     const QUrl url = info.url();
     const int status = info.errorCode();
-    QPointer<CppWebBrowser> self(this);
     runScript(moduleCall(QStringLiteral("emptyBody()")),
-              [self, token, url, status](const QVariant& empty) {
-                  if (!self || self->navigation_ != token)
+              [this, token, url, status](const QVariant& empty) {
+                  if (navigation_ != token)
                       return;
                   if (empty.toBool())
-                      self->showFailure(url, reasonText(site::LoadFailure::Http, status));
+                      showFailure(url, reasonText(site::LoadFailure::Http, status));
                   else
-                      self->uncover();
+                      uncover();
               });
 }
 
@@ -293,16 +310,29 @@ void CppWebBrowser::runScript(const QString& script, std::function<void(const QV
 {
     const quint64 token = navigation_;
     ++scriptsPending_;
-    QPointer<CppWebBrowser> self(this);
-    view_->page()->runJavaScript(script, QWebEngineScript::ApplicationWorld,
-                                 [self, token, done](const QVariant& result) {
-                                     if (self && self->navigation_ == token)
-                                         --self->scriptsPending_;
-                                     if (done)
-                                         done(result);
-                                     if (self && self->navigation_ == token)
-                                         self->uncoverWhenIdle();
-                                 });
+    // The pane's own callbacks (`done`) run only while the pane lives: an answer that the
+    // engine gives as the page ends goes nowhere.
+    page_->runJavaScript(
+        script, QWebEngineScript::ApplicationWorld,
+        [this, life = std::weak_ptr<int>(life_), token, done](const QVariant& result) {
+            if (life.expired())
+                return;
+            if (navigation_ == token)
+                --scriptsPending_;
+            if (done)
+                done(result);
+            if (!life.expired() && navigation_ == token)
+                uncoverWhenIdle();
+        });
+}
+
+void CppWebBrowser::showUnfinished()
+{
+    // A write that the handlers send from now on would reset every field that the operator
+    // may already have typed into. One sent before has reached the page ahead of any key
+    // typed from now on.
+    shownEarly_ = navigation_;
+    uncover();
 }
 
 void CppWebBrowser::cover()
@@ -352,13 +382,22 @@ void CppWebBrowser::uncoverWhenIdle()
 
 void CppWebBrowser::setAnswerTimeout(int ms) { answerTimer_->setInterval(ms); }
 
+void CppWebBrowser::setHandlingLimit(int ms) { handlingLimit_->setInterval(ms); }
+
 void CppWebBrowser::showFailure(const QUrl& url, const QString& reason)
 {
-    // The address and the reason come from outside: plain text, never markup.
+    showLine(url, failureLine(url, reason));
+}
+
+void CppWebBrowser::showLine(const QUrl& url, QString line)
+{
+    // The address and the reason come from outside: plain text, never markup, on one line.
+    for (QChar& c : line)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
     failurePending_ = true;
     failedUrl_ = url;
-    view_->page()->setContent(failureLine(url, reason).toUtf8(),
-                              QStringLiteral("text/plain;charset=utf-8"));
+    page_->setContent(line.toUtf8(), QStringLiteral("text/plain;charset=utf-8"));
 }
 
 void CppWebBrowser::Navigate2(const QString& url)
@@ -407,9 +446,8 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
     }
     const quint64 token = navigation_;
     const QString script = moduleCall(QStringLiteral("read(%1)").arg(token));
-    QPointer<CppWebBrowser> self(this);
-    runScript(script, [self, token, done](const QVariant& result) {
-        if (!self || result.isNull() || result.typeId() != QMetaType::QString) {
+    runScript(script, [token, done](const QVariant& result) {
+        if (result.isNull() || result.typeId() != QMetaType::QString) {
             done(QString(), token);
             return;
         }
@@ -420,7 +458,7 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
 void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<void(bool)> done)
 {
     // A navigation that started after the read means another document: drop the write.
-    if (!view_ || token != navigation_) {
+    if (!writable(token)) {
         if (done)
             done(false);
         return;
@@ -474,7 +512,7 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
                              std::function<QString()> wholeText, quint64 token,
                              std::function<void(bool)> done)
 {
-    if (!view_ || token != navigation_) {
+    if (!writable(token)) {
         if (done)
             done(false);
         return;
@@ -495,10 +533,9 @@ void CppWebBrowser::editBody(const QList<BodyEdit>& edits, const QStringList& te
     const QString script = readDocumentCall(
         QStringLiteral("apply(%1,[%2],[%3])").arg(QString::number(token), list, textList),
         QLatin1String("'stale'"));
-    QPointer<CppWebBrowser> self(this);
-    runScript(script, [self, token, wholeText, done](const QVariant& answer) {
-        if (self && answer.toString() == QLatin1String("whole")) {
-            self->writeBody(wholeText(), token, done);
+    runScript(script, [this, token, wholeText, done](const QVariant& answer) {
+        if (answer.toString() == QLatin1String("whole")) {
+            writeBody(wholeText(), token, done);
             return;
         }
         if (done)

@@ -7,25 +7,33 @@
 // engine's own error page is off; when the handler cancels a failure, the pane shows a blank
 // page of its own with one plain line naming the address and the reason, so a failed load
 // never leaves the previous page looking current. A server's own error page with a body is
-// shown as it came; a load the operator stopped leaves the pane as it is. The pane's own
-// failure page raises no events. A main-frame load that gets no answer (no progress at all)
-// within the answer time ends as a failed load whose reason is the missing answer.
+// shown as it came. A load the operator stops ends like a failed one: the pane shows one
+// plain line saying that loading was stopped, with the address, never the page that was
+// covered nor an earlier page's line. The pane's own pages raise no events. A main-frame load that
+// gets no answer (no progress at all) within the answer time ends as a failed load whose reason is
+// the missing answer.
 //
 // While a navigation is pending, and after its load until the handlers' work in the page is
 // done, the page is covered: the pane shows a busy cursor over a blank area, and neither the
 // previous page nor a half-prefilled one can be seen, typed into or submitted: the operator
-// sees the page once, prefilled.
+// sees the page once, prefilled. When the handlers' work outlasts the handling limit, the page
+// is shown as it is, and a write of that work still on its way is dropped: it would reset
+// what the operator has typed into the page meanwhile.
+//
+// The engine answers every pending script when the page ends, so the pane ends its page
+// first, in its own destructor, with every answer disarmed: no answer, timer or load event
+// reaches the pane or its handlers once its end has begun.
 // newWindow2 is asked before a page may open a new window; a cancelled request opens nothing,
 // an allowed one opens in a browser window of the program, on the screen beside the main
 // window, closed again by the page's window.close().
 
 #include "site/PageRewrite.h"
 
-#include <QPointer>
 #include <QUrl>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QWebEngineLoadingInfo;
 class QWebEngineProfile;
@@ -46,6 +54,8 @@ public:
     void takeFocus();
     // How long a navigation may go without any answer before it fails (30 s by default).
     void setAnswerTimeout(int ms);
+    // How long the pane waits after a load for its handlers' work in the page (5 s by default).
+    void setHandlingLimit(int ms);
     // Whether the page is covered (a navigation pending, or the page's handling unfinished).
     bool covered() const { return covered_; }
 
@@ -101,6 +111,15 @@ private:
     void ensureView();
     void loadEnded(const QWebEngineLoadingInfo& info);
     void showFailure(const QUrl& url, const QString& reason);
+    // Puts one plain line of the pane's own in place of the page, as the page of `url`.
+    void showLine(const QUrl& url, QString line);
+    // The handling limit is reached: the page is shown, and no later write lands in it.
+    void showUnfinished();
+    // Whether a write for the document read with `token` may still go to the page.
+    bool writable(quint64 token) const
+    {
+        return page_ && token == navigation_ && token != shownEarly_;
+    }
     // Runs a script in the program's world of the page; the page stays covered until every
     // script sent after a load has answered.
     void runScript(const QString& script, std::function<void(const QVariant&)> done = {});
@@ -110,6 +129,11 @@ private:
 
     QVBoxLayout* layout_ = nullptr;
     QWebEngineView* view_ = nullptr;
+    Page* page_ = nullptr; // a child, ended before the rest in the destructor
+    // Held only by the pane: its engine answers hold it weakly and are dropped once it is gone.
+    std::shared_ptr<int> life_ = std::make_shared<int>(0);
+    // The navigation whose page was shown before its handling ended: its writes are dropped.
+    quint64 shownEarly_ = ~quint64(0);
     quint64 navigation_ = 0;
     bool stopRequested_ = false;
     bool failurePending_ = false;

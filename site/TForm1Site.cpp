@@ -145,13 +145,15 @@ site::EntrySnapshot TForm1::entrySnapshot() const
 void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
 {
     Button5->setEnabled(false);
-    QPointer<TForm1> self(this);
     // The password goes only into a page of the configured site, not into one that a link or
     // a redirect led to. A later navigation drops the write, so the address of now is the page's.
     const bool sitePage = isSiteOrigin(CppWebBrowser1->url(), siteBase_);
+    // The pane answers only while it lives, and this window ends it first of all (~TForm1), so
+    // the answer finds the window whole.
+    TForm1* const self = this;
     CppWebBrowser1->readBody([self, sitePage](const QString& html, quint64 token) {
         // No document with a body (a download, an image): nothing is edited.
-        if (!self || html.isNull())
+        if (html.isNull())
             return;
         const std::string page = ansiOf(html);
         const auto args = commandLine();

@@ -6,6 +6,7 @@
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 #include "tests/browser/BrowserFixture.h"
+#include "tests/browser/ReportPages.h"
 #include "text/AnsiText.h"
 
 #include <QComboBox>
@@ -51,15 +52,6 @@ site::EntrySnapshot hostileEntry()
     e.comments = u"x\" onfocus=\"window.__hit=1\" autofocus \"&amp; <b>";
     e.password = u"p\"w&1 =x";
     return e;
-}
-
-QString dataUrl(const QString& body)
-{
-    const QByteArray page =
-        "<!DOCTYPE html><html><head><meta charset=utf-8></head><body><h2>レポートの書き込み</h2>"
-        + body.toUtf8() + "</body></html>";
-    return QStringLiteral("data:text/html;charset=utf-8;base64,")
-           + QString::fromLatin1(page.toBase64());
 }
 
 } // namespace
@@ -186,7 +178,7 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
         for (const bool whole : {false, true}) {
             const QString name =
                 QString::fromLatin1(c.name) + (whole ? QStringLiteral(", whole write") : QString());
-            const Written w = rewrite(dataUrl(c.body), hostileEntry(), whole);
+            const Written w = rewrite(reportPageUrl(c.body), hostileEntry(), whole);
             ASSERT_TRUE(w.ok) << name.toStdString();
             EXPECT_TRUE(
                 js(QStringLiteral("!!(%1)").arg(c.check.isEmpty() ? filled : c.check)).toBool())
@@ -218,8 +210,8 @@ TEST_F(HostilePage, PasswordGoesToTheConfiguredSiteOnly)
         site->base().replace(QStringLiteral("127.0.0.1"), QStringLiteral("localhost"));
     for (const QString& url :
          {otherHost + QStringLiteral("/submit.aspx"),
-          dataUrl(QStringLiteral("<input name=txt_CallSignTo>"
-                                 "<input type=password value=\"\" name=txt_Password>"))}) {
+          reportPageUrl(QStringLiteral("<input name=txt_CallSignTo>"
+                                       "<input type=password value=\"\" name=txt_Password>"))}) {
         js(QStringLiteral("window.__previous=1"));
         form->CppWebBrowser1->Navigate2(url);
         ASSERT_TRUE(waitForPage(

@@ -3,6 +3,7 @@
 // submitted; the page is shown once its prefilling is done. A server that never answers ends
 // as a failed load after the answer time, with the pane's one failure line naming the reason.
 #include "tests/browser/BrowserFixture.h"
+#include "tests/browser/ReportPages.h"
 
 #include <QPushButton>
 #include <QSignalSpy>
@@ -26,6 +27,7 @@ public:
     }
     QString base() const { return QStringLiteral("http://127.0.0.1:%1").arg(server_.serverPort()); }
     bool connected() const { return !accepted_.empty(); }
+    std::size_t connections() const { return accepted_.size(); }
 
 private:
     QTcpServer server_;
@@ -192,4 +194,61 @@ TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
     EXPECT_TRUE(showsPage());
     EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget()))
         << "the page has the keyboard";
+}
+
+TEST_F(PendingPage, StopDuringAHangShowsThatLoadingWasStoppedForThatAddress)
+{
+    SilentServer silent;
+    form->setSiteBase(silent.base());
+    form->CppWebBrowser1->setAnswerTimeout(1500);
+    form->Button1->click();
+    ASSERT_TRUE(waitForPage(
+        QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"),
+        20000));
+    // The failed load's end enabled Stop; the next navigation hangs too.
+    ASSERT_TRUE(form->Button5->isEnabled());
+    form->CppWebBrowser1->setAnswerTimeout(120000);
+    const std::size_t before = silent.connections();
+    form->Button2->click();
+    ASSERT_TRUE(waitFor([&] { return silent.connections() > before; }, 10000));
+    ASSERT_TRUE(form->CppWebBrowser1->covered());
+    form->Button5->click();
+
+    // One line of its own for the stopped address: not the earlier failure, not what the
+    // cover hid.
+    ASSERT_TRUE(waitForPage(
+        QStringLiteral("document.body&&document.body.innerText.indexOf('中止')>=0"), 20000))
+        << bodyText().toStdString();
+    const QString line = bodyText().trimmed();
+    EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
+    EXPECT_TRUE(line.contains(silent.base() + QStringLiteral("/search.aspx")))
+        << line.toStdString();
+    EXPECT_FALSE(line.contains(QStringLiteral("開けませんでした"))) << line.toStdString();
+    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
+    EXPECT_TRUE(showsPage());
+    EXPECT_EQ(form->CppWebBrowser1->url().toString(),
+              silent.base() + QStringLiteral("/search.aspx"));
+    EXPECT_TRUE(desktop.advice.isEmpty());
+}
+
+TEST_F(PendingPage, AWriteLateForTheHandlingLimitLeavesWhatTheOperatorTyped)
+{
+    form->CppWebBrowser1->setHandlingLimit(300);
+    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+    // The page's script holds the engine well past the limit: the window's read is unanswered
+    // when the page is shown.
+    form->CppWebBrowser1->Navigate2(busyReportPageUrl(2500));
+    ASSERT_TRUE(completed.count() > 0 || completed.wait(30000));
+    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 2000));
+    // The operator types into the page's field (taken once the page's script lets go).
+    page()->runJavaScript(QStringLiteral("%1.value='TYPED'").arg(QLatin1String(kCallField)));
+    // A read of our own answers after the window's, in whose turn the window's write went out;
+    // what the page holds is asked after that write.
+    Awaited read;
+    form->CppWebBrowser1->readBody([done = read.notifier()](const QString&, quint64) { done(); });
+    ASSERT_TRUE(read.wait());
+    EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(),
+              QStringLiteral("TYPED"));
+    EXPECT_TRUE(showsPage());
 }

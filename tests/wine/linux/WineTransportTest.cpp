@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -524,6 +526,48 @@ TEST(WineTransportFailure, BrokenHelperGivesNoWindows)
             EXPECT_TRUE(result.found);
         }
     }
+    qunsetenv("WINEPREFIX");
+}
+
+// A transport ended inside a handler, while its helper is still starting and the event loop
+// then runs a nested loop (a modal box, say) past the start limit: nothing of the transport
+// is reached any more, and its helper process ends with it. Under the sanitizers a touch of
+// the freed transport, or a process object left behind, fails the run.
+TEST(WineTransportFailure, EndedWhileStartingLeavesNothingBehind)
+{
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    QDir().mkpath(temp.filePath(QStringLiteral("prefix")));
+    writeFile(temp.filePath(QStringLiteral("prefix/system.reg")), "");
+    qputenv("WINEPREFIX", temp.filePath(QStringLiteral("prefix")).toLocal8Bit());
+    const QString pidFile = temp.filePath(QStringLiteral("pid"));
+    logger::WineTransport::Options options;
+    options.wine = QStringLiteral("/bin/sh");
+    options.helper = temp.filePath(QStringLiteral("helper.sh"));
+    writeFile(options.helper, ("echo $$ > '" + pidFile + "'; exec sleep 60").toStdString());
+    options.startTimeoutMs = 100;
+
+    bool ended = false;
+    QEventLoop outer;
+    QTimer::singleShot(0, &outer, [&] {
+        auto transport = std::make_unique<logger::WineTransport>(options);
+        transport->prepare();
+        EXPECT_TRUE(transport->preparing());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(pidFile); }, 10000));
+        transport.reset();
+        QEventLoop nested;
+        QTimer::singleShot(options.startTimeoutMs * 4, &nested, &QEventLoop::quit);
+        nested.exec();
+        ended = true;
+        outer.quit();
+    });
+    outer.exec();
+    EXPECT_TRUE(ended);
+    QFile file(pidFile);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const pid_t pid = file.readAll().trimmed().toInt();
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << "the helper outlived its transport";
     qunsetenv("WINEPREFIX");
 }
 
