@@ -120,21 +120,25 @@ TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
     EXPECT_FALSE(bodyText().contains(QStringLiteral("開けませんでした")));
 }
 
-TEST_F(FailedPage, StoppedByTheOperatorKeepsThePane)
+TEST_F(FailedPage, StoppedByTheOperatorShowsTheStoppedAddressNotTheCoveredPage)
 {
     openPrefilledReportPage();
     // A load that cannot finish quickly: a port that accepts and never answers.
     QTcpServer silent;
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
-    form->CppWebBrowser1->Navigate2(
-        QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort()));
+    const QString address =
+        QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort());
+    form->CppWebBrowser1->Navigate2(address);
     ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
     QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
     form->CppWebBrowser1->Stop();
-    // The stopped load's end is where the pane decides on a replacement.
     ASSERT_TRUE(loadsEnded.count() > 0 || loadsEnded.wait(10000));
-    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
-    EXPECT_EQ(
-        js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value")).toString(),
-        QStringLiteral("JA1ABC"));
+    // The prefilled page under the cover is not the page of the address now asked for.
+    ASSERT_TRUE(
+        waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('中止')>=0")))
+        << bodyText().toStdString();
+    EXPECT_TRUE(form->CppWebBrowser1->showsFailure());
+    EXPECT_EQ(form->CppWebBrowser1->url().toString(), address);
+    EXPECT_EQ(bodyText().trimmed(), QStringLiteral("読み込みを中止しました: ") + address);
+    EXPECT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
 }

@@ -16,9 +16,8 @@ inline QString reportPageUrl(const QString& body)
 // what the pane asks of the page then waits that long for its answer.
 inline QString busyReportPageUrl(int ms)
 {
-    return reportPageUrl(
-        QStringLiteral("<form><input name=txt_CallSignTo></form><script>"
-                       "addEventListener('load',function(){setTimeout(function(){"
-                       "var t=Date.now();while(Date.now()-t<%1);},0);});</script>")
-            .arg(ms));
+    return reportPageUrl(QStringLiteral("<form><input name=txt_CallSignTo></form><script>"
+                                        "addEventListener('load',function(){setTimeout(function(){"
+                                        "var t=Date.now();while(Date.now()-t<%1);},0);});</script>")
+                             .arg(ms));
 }

@@ -154,7 +154,8 @@ TEST_F(Teardown, NoAnswerReachesAnEndedPaneOrWindow)
                 form->show();
             }
             form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-            const Seen seen = endWhilePending(form->CppWebBrowser1, c.what, [this] { form.reset(); });
+            const Seen seen =
+                endWhilePending(form->CppWebBrowser1, c.what, [this] { form.reset(); });
             EXPECT_TRUE(seen.ended);
             EXPECT_EQ(seen.late, 0);
             if (c.answerAwaited) {
