@@ -2,6 +2,7 @@
 // one run to the next (the site's cookies, the settings), what it prints on the terminal, and
 // a start as root with the browser's sandbox on.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,8 +15,15 @@
 
 #include <csignal>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -104,6 +112,24 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What lies under `folder` outside `kept` (a folder below it), as paths relative to `folder`;
+// the folders on the way to `kept` are not counted.
+QStringList besides(const QString& folder, const QString& kept)
+{
+    QStringList found;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = base.relativeFilePath(it.next());
+        if (entry != kept && !entry.startsWith(kept + QLatin1Char('/'))
+            && !kept.startsWith(entry + QLatin1Char('/')))
+            found << entry;
+    }
+    found.sort();
+    return found;
 }
 
 // "[リンク]" in code page 932, with the site's address.
@@ -236,7 +262,9 @@ private:
 
 // Cookies with an expiry date outlive the run, session cookies end with it; both for a copy
 // that keeps its files beside itself and for the package's build, which never does, even for
-// root in a folder root may write: its settings and profile are in the user's folders.
+// root in a folder root may write: its settings and profile are in the user's folders. All of
+// the profile stays in its one folder: after pages and closes, the user's data folder holds
+// nothing else.
 TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
 {
     struct Case {
@@ -284,6 +312,10 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
             EXPECT_EQ(marlwick.exitCode(), 0);
         }
         EXPECT_EQ(modeOf(path(c.profile)), 0700);
+        const QString data = QStringLiteral("home/.local/share");
+        EXPECT_EQ(besides(path(data), QDir(path(data)).relativeFilePath(path(c.profile))),
+                  QStringList())
+            << "written outside the profile folder";
         EXPECT_TRUE(readFile(path(c.settings)).contains("[Window]"))
             << "the close saved the settings";
         if (c.folder == QLatin1String("packaged")) {
