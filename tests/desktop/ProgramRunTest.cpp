@@ -85,6 +85,19 @@ bool closeByWindow(QProcess& p)
     return false;
 }
 
+// How `p` ended, with what it wrote on its standard error output, for a failure's message.
+std::string howItEnded(QProcess& p)
+{
+    std::string how;
+    if (p.state() != QProcess::NotRunning)
+        how = "still runs";
+    else if (p.exitStatus() == QProcess::CrashExit)
+        how = "crashed";
+    else
+        how = "ended with exit code " + std::to_string(p.exitCode());
+    return how + ": " + p.readAllStandardError().toStdString();
+}
+
 void stop(QProcess& p)
 {
     if (p.state() != QProcess::NotRunning) {
@@ -480,15 +493,26 @@ TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
 
+    const QStringList asRoot{QStringLiteral("--user"), QStringLiteral("--map-root-user")};
+    if (::geteuid() != 0) {
+        // Asked apart from the program, so that a program that ends without its box is never
+        // taken for a machine without user namespaces.
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), asRoot + QStringList{QStringLiteral("true")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0) {
+            GTEST_SKIP() << "no user namespace can be made here: "
+                         << probe.readAllStandardError().toStdString();
+        }
+    }
+
     QProcess marlwick;
     marlwick.setProcessChannelMode(QProcess::SeparateChannels);
     marlwick.setProcessEnvironment(env);
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
         marlwick.start(program, {});
-    } else {
-        marlwick.start(QStringLiteral("unshare"),
-                       {QStringLiteral("--user"), QStringLiteral("--map-root-user"), program});
-    }
+    else
+        marlwick.start(QStringLiteral("unshare"), asRoot + QStringList{program});
     ASSERT_TRUE(marlwick.waitForStarted(10000));
     QString box;
     (void)QTest::qWaitFor(
@@ -498,11 +522,7 @@ TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
             return !box.isEmpty() || marlwick.state() == QProcess::NotRunning;
         },
         kPatienceMs);
-    if (box.isEmpty() && ::geteuid() != 0 && marlwick.exitCode() != 0) {
-        GTEST_SKIP() << "no user namespace could be made: "
-                     << marlwick.readAllStandardError().toStdString();
-    }
-    ASSERT_FALSE(box.isEmpty()) << "no error box came up";
+    ASSERT_FALSE(box.isEmpty()) << "no error box came up; the program " << howItEnded(marlwick);
     EXPECT_EQ(windowsOf(marlwick).size(), 1) << "no main window beside the box";
     tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
           box.section(QLatin1Char('\n'), 0, 0)});
