@@ -491,8 +491,8 @@ TEST_F(LoggerLinkWindow, WithoutAPrefixThePressShowsTheListAtOnce)
 }
 
 // The program as a new operator starts it: a fresh home, Wine installed, no Wine prefix. It
-// starts no Wine (a stand-in "wine" first on the path notes every call and runs the real one)
-// and leaves no ~/.wine behind.
+// starts no Wine, at start or at a press of the Hamlog button (a stand-in "wine" first on the
+// path notes every call and runs the real one), and leaves no ~/.wine behind.
 TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
 {
     const QString realWine = QStandardPaths::findExecutable(QStringLiteral("wine"));
@@ -530,22 +530,31 @@ TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
     marlwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     marlwick.start(program, {});
     ASSERT_TRUE(marlwick.waitForStarted(10000));
-    auto windowShown = [&] {
+    auto windows = [&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                       QStringLiteral("--pid"), QString::number(marlwick.processId())});
-        return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!search.waitForFinished(5000))
+            return QStringList();
+        return QString::fromUtf8(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    EXPECT_TRUE(QTest::qWaitFor(windowShown, 60000));
-    // The helper would start right after the window's first picture; give it ample time.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(calls); }, 3000)) << "Wine was started";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows().isEmpty(); }, 60000));
+    // The helper would start after the window's first picture, or else at the Hamlog button's
+    // press, which shows the list once it is past that.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), windows().front(),
+                       QStringLiteral("775"), QStringLiteral("37"), QStringLiteral("click"),
+                       QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() >= 2; }, kPatienceMs))
+        << "the list did not come up";
     marlwick.terminate(); // a normal close
     if (!marlwick.waitForFinished(20000)) {
         marlwick.kill();
         marlwick.waitForFinished();
     }
-    EXPECT_FALSE(QFile::exists(calls));
+    EXPECT_FALSE(QFile::exists(calls)) << "Wine was started";
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.wine")));
 }
 
