@@ -2,6 +2,7 @@
 
 #include "app/SettingsPath.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QWebEngineProfile>
 
@@ -11,6 +12,33 @@ namespace site {
 namespace {
 
 BrowserProfileScope* current = nullptr;
+
+// The engine writes a named profile's first preferences in the profile's constructor, before
+// any path can be given: at its default place under the application's data folder
+// ($XDG_DATA_HOME/Marlwick/QtWebEngine/<name>). While one of these lives, that data folder is
+// `folder`, so those first preferences stay in the profile's own folder too.
+class DataFolderDuringSetUp {
+public:
+    explicit DataFolderDuringSetUp(const std::filesystem::path& folder)
+        : wasSet_(qEnvironmentVariableIsSet(kName)), was_(qgetenv(kName))
+    {
+        qputenv(kName, QByteArray::fromStdString(folder.string()));
+    }
+    ~DataFolderDuringSetUp()
+    {
+        if (wasSet_)
+            qputenv(kName, was_);
+        else
+            qunsetenv(kName);
+    }
+    DataFolderDuringSetUp(const DataFolderDuringSetUp&) = delete;
+    DataFolderDuringSetUp& operator=(const DataFolderDuringSetUp&) = delete;
+
+private:
+    static constexpr char kName[] = "XDG_DATA_HOME";
+    bool wasSet_;
+    QByteArray was_;
+};
 
 QWebEngineProfile* makeProfile(const std::filesystem::path& folder)
 {
@@ -23,7 +51,11 @@ QWebEngineProfile* makeProfile(const std::filesystem::path& folder)
     }
     const QString path = QString::fromStdString(folder.string());
     // A named profile is kept on disk; the two paths keep all of it in the one folder.
-    auto* profile = new QWebEngineProfile(QStringLiteral("Marlwick"));
+    QWebEngineProfile* profile = nullptr;
+    {
+        const DataFolderDuringSetUp setUp(folder);
+        profile = new QWebEngineProfile(QStringLiteral("Marlwick"));
+    }
     profile->setPersistentStoragePath(path);
     profile->setCachePath(path + QStringLiteral("/cache"));
     profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);

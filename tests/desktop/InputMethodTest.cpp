@@ -32,14 +32,15 @@ bool xdotool(const QStringList& arguments)
     return QProcess::execute(QStringLiteral("xdotool"), arguments) == 0;
 }
 
-// What reaches a field: the input method's text being composed, and the Return presses that
-// get past the input method to the field.
+// What reaches a field: the input method's text being composed, and the Return and End presses
+// that get past the input method to the field.
 class FieldWatch : public QObject {
 public:
     explicit FieldWatch(QComboBox* field) : QObject(field) { field->installEventFilter(this); }
 
     QString preedit;
     int returnsReachingField = 0;
+    int endsReachingField = 0;
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -50,6 +51,8 @@ protected:
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter)
                 ++returnsReachingField;
+            if (key == Qt::Key_End)
+                ++endsReachingField;
         }
         return false;
     }
@@ -94,6 +97,17 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit.isEmpty(); }, kPatienceMs));
     }
 
+    // The input method answers the keys in their order, so once a key pressed after the last
+    // one has reached the field, so has everything the last one let through. End, which it
+    // passes on with nothing composed, only moves the caret to where it already is.
+    void settleKeys(FieldWatch* watch)
+    {
+        const int before = watch->endsReachingField;
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return watch->endsReachingField > before; }, kPatienceMs));
+    }
+
     // Return pressed once more, now with nothing being composed: it reaches the field.
     void confirm(FieldWatch* watch)
     {
@@ -118,7 +132,8 @@ TEST_F(InputMethod, ConversionCommitsIntoQthAndTheCommittingEnterDoesNotConfirm)
         kPatienceMs))
         << qPrintable(form->combo_QTH->currentText());
     // The Return that committed the conversion belonged to the input method.
-    QTest::qWait(300);
+    settleKeys(watch);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
     EXPECT_EQ(form->fieldColour(form->combo_QTH), entry::FieldColour::Attention);
     EXPECT_TRUE(holdsFocus(form->combo_QTH));
@@ -140,7 +155,8 @@ TEST_F(InputMethod, ConversionCommitsIntoTheComment)
         [&] { return form->combo_Comments->currentText() == QStringLiteral("移動運用"); },
         kPatienceMs))
         << qPrintable(form->combo_Comments->currentText());
-    QTest::qWait(300);
+    settleKeys(watch);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
     EXPECT_TRUE(holdsFocus(form->combo_Comments));
 
@@ -176,7 +192,8 @@ TEST_F(InputMethod, UpperCasingLeavesTheCompositionWhole)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return form->combo_QTH->currentText() == QStringLiteral("JCC東京"); }, kPatienceMs))
         << qPrintable(form->combo_QTH->currentText());
-    QTest::qWait(300);
+    settleKeys(watch);
+    ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
     EXPECT_EQ(form->fieldColour(form->combo_QTH), entry::FieldColour::Attention);
 }

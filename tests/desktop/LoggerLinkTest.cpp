@@ -164,8 +164,9 @@ protected:
     }
 
     // The stand-in helper: notes each start (with its WINEPREFIX) and each command; waits for
-    // the file "go" when asked to, then greets with `greeting`; two logger windows, the first
-    // answering its input request with a contact, every other request unanswered.
+    // the file "go" when asked to, and then notes in the file "early" whether anything was
+    // sent to it before it greets with `greeting`; two logger windows, the first answering its
+    // input request with a contact, every other request unanswered.
     void writeHelper(const std::string& greeting, bool waitForGo = false)
     {
         const std::string d = dir.path().toStdString();
@@ -173,8 +174,11 @@ protected:
             contactAnswer(1, {u"JA1IN", u"2024/05/01", u"12:34J", u"59", u"59", u"7.0245", u"CW",
                               u"1001", u"PM95", u"J", u"Taro", u"Tokyo", u"", u""}));
         std::string script = "d='" + d + "'\n" + "echo \"${WINEPREFIX-}\" >> \"$d/starts\"\n";
-        if (waitForGo)
-            script += "while [ ! -e \"$d/go\" ]; do sleep 0.05; done\n";
+        if (waitForGo) {
+            script += "while [ ! -e \"$d/go\" ]; do sleep 0.05; done\n"
+                      // bash's "read -t 0" looks without taking anything.
+                      "if bash -c 'read -t 0'; then echo early >> \"$d/early\"; fi\n";
+        }
         script += greeting + "\n"
                   + "while IFS= read -r line; do\n"
                     "  echo \"$line\" >> \"$d/commands\"\n"
@@ -218,6 +222,24 @@ protected:
     {
         const QTreeWidgetItem* item = form2->ListView1->topLevelItem(0);
         return item ? item->text(1) : QString();
+    }
+
+    // Whether the window goes on handling events: `widget`, asked to, paints again.
+    static bool repaints(QWidget* widget)
+    {
+        struct PaintWatch : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } watch;
+        widget->installEventFilter(&watch);
+        widget->update();
+        const bool painted = QTest::qWaitFor([&] { return watch.paints > 0; }, kPatienceMs);
+        widget->removeEventFilter(&watch);
+        return painted;
     }
 
     QTemporaryDir dir;
@@ -267,9 +289,8 @@ TEST_F(LoggerLinkWindow, APressWhileTheHelperGetsReadyWaitsWithoutHoldingTheWind
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QFile::remove(path("go"));
-        QFile::remove(path("starts"));
-        QFile::remove(path("commands"));
+        for (const char* name : {"go", "starts", "commands", "early"})
+            QFile::remove(path(name));
         writeHelper(c.greeting, true);
         start();
         ASSERT_TRUE(helperStarted(1));
@@ -278,11 +299,13 @@ TEST_F(LoggerLinkWindow, APressWhileTheHelperGetsReadyWaitsWithoutHoldingTheWind
         EXPECT_TRUE(busyCursor());
         EXPECT_FALSE(form2->isVisible());
         form->Button4Click(form->Button4); // a second press while one waits adds nothing
-        QTest::qWait(200);                 // the window goes on handling events meanwhile
-        EXPECT_TRUE(commands().isEmpty());
+        EXPECT_TRUE(repaints(form->Button1)) << "the window stopped while a press waits";
 
         writeBytes(path("go"), "");
         EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
+        // The list shows once the helper has greeted or ended, which it does after its look.
+        EXPECT_FALSE(QFileInfo::exists(path("early")))
+            << "the helper was sent something before it greeted";
         EXPECT_FALSE(busyCursor());
         EXPECT_EQ(form2->ListView1->topLevelItemCount(), c.rows);
         EXPECT_EQ(commands(), c.rows ? oneExchange() : QStringList());
@@ -363,18 +386,7 @@ TEST_F(LoggerLinkWindow, TheWindowGoesOnDuringAnExchange)
     EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
 
     // Painting while the logger takes its time.
-    struct PaintWatch : QObject {
-        int paints = 0;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            paints += event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    form->Button1->installEventFilter(&watch);
-    form->Button1->update();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return watch.paints > 0; }, kPatienceMs));
-    form->Button1->removeEventFilter(&watch);
+    EXPECT_TRUE(repaints(form->Button1));
     form->Button4Click(form->Button4); // adds nothing (counted after the next press below)
     EXPECT_TRUE(busyCursor());
 
@@ -479,8 +491,8 @@ TEST_F(LoggerLinkWindow, WithoutAPrefixThePressShowsTheListAtOnce)
 }
 
 // The program as a new operator starts it: a fresh home, Wine installed, no Wine prefix. It
-// starts no Wine (a stand-in "wine" first on the path notes every call and runs the real one)
-// and leaves no ~/.wine behind.
+// starts no Wine, at start or at a press of the Hamlog button (a stand-in "wine" first on the
+// path notes every call and runs the real one), and leaves no ~/.wine behind.
 TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
 {
     const QString realWine = QStandardPaths::findExecutable(QStringLiteral("wine"));
@@ -518,22 +530,31 @@ TEST_F(LoggerLinkWindow, AFreshHomeStartsNoWine)
     marlwick.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     marlwick.start(program, {});
     ASSERT_TRUE(marlwick.waitForStarted(10000));
-    auto windowShown = [&] {
+    auto windows = [&] {
         QProcess search;
         search.start(QStringLiteral("xdotool"),
                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
                       QStringLiteral("--pid"), QString::number(marlwick.processId())});
-        return search.waitForFinished(5000) && !search.readAllStandardOutput().trimmed().isEmpty();
+        if (!search.waitForFinished(5000))
+            return QStringList();
+        return QString::fromUtf8(search.readAllStandardOutput())
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     };
-    EXPECT_TRUE(QTest::qWaitFor(windowShown, 60000));
-    // The helper would start right after the window's first picture; give it ample time.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return QFile::exists(calls); }, 3000)) << "Wine was started";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !windows().isEmpty(); }, 60000));
+    // The helper would start after the window's first picture, or else at the Hamlog button's
+    // press, which shows the list once it is past that.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QStringLiteral("--window"), windows().front(),
+                       QStringLiteral("775"), QStringLiteral("37"), QStringLiteral("click"),
+                       QStringLiteral("1")});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() >= 2; }, kPatienceMs))
+        << "the list did not come up";
     marlwick.terminate(); // a normal close
     if (!marlwick.waitForFinished(20000)) {
         marlwick.kill();
         marlwick.waitForFinished();
     }
-    EXPECT_FALSE(QFile::exists(calls));
+    EXPECT_FALSE(QFile::exists(calls)) << "Wine was started";
     EXPECT_FALSE(QFileInfo::exists(home + QStringLiteral("/.wine")));
 }
 

@@ -2,6 +2,7 @@
 // one run to the next (the site's cookies, the settings), what it prints on the terminal, and
 // a start as root with the browser's sandbox on.
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -14,8 +15,15 @@
 
 #include <csignal>
 #include <memory>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+
+inline void PrintTo(const QStringList& list, std::ostream* os)
+{
+    *os << '[' << list.join(QStringLiteral(" | ")).toStdString() << ']';
+}
 
 namespace {
 
@@ -77,6 +85,19 @@ bool closeByWindow(QProcess& p)
     return false;
 }
 
+// How `p` ended, with what it wrote on its standard error output, for a failure's message.
+std::string howItEnded(QProcess& p)
+{
+    std::string how;
+    if (p.state() != QProcess::NotRunning)
+        how = "still runs";
+    else if (p.exitStatus() == QProcess::CrashExit)
+        how = "crashed";
+    else
+        how = "ended with exit code " + std::to_string(p.exitCode());
+    return how + ": " + p.readAllStandardError().toStdString();
+}
+
 void stop(QProcess& p)
 {
     if (p.state() != QProcess::NotRunning) {
@@ -104,6 +125,24 @@ QByteArray readFile(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// What lies under `folder` outside `kept` (a folder below it), as paths relative to `folder`;
+// the folders on the way to `kept` are not counted.
+QStringList besides(const QString& folder, const QString& kept)
+{
+    QStringList found;
+    const QDir base(folder);
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString entry = base.relativeFilePath(it.next());
+        if (entry != kept && !entry.startsWith(kept + QLatin1Char('/'))
+            && !kept.startsWith(entry + QLatin1Char('/')))
+            found << entry;
+    }
+    found.sort();
+    return found;
 }
 
 // "[リンク]" in code page 932, with the site's address.
@@ -236,7 +275,9 @@ private:
 
 // Cookies with an expiry date outlive the run, session cookies end with it; both for a copy
 // that keeps its files beside itself and for the package's build, which never does, even for
-// root in a folder root may write: its settings and profile are in the user's folders.
+// root in a folder root may write: its settings and profile are in the user's folders. All of
+// the profile stays in its one folder: after pages and closes, the user's data folder holds
+// nothing else.
 TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
 {
     struct Case {
@@ -284,6 +325,10 @@ TEST_F(ProgramRun, CookiesWithAnExpiryDateOutliveTheRun)
             EXPECT_EQ(marlwick.exitCode(), 0);
         }
         EXPECT_EQ(modeOf(path(c.profile)), 0700);
+        const QString data = QStringLiteral("home/.local/share");
+        EXPECT_EQ(besides(path(data), QDir(path(data)).relativeFilePath(path(c.profile))),
+                  QStringList())
+            << "written outside the profile folder";
         EXPECT_TRUE(readFile(path(c.settings)).contains("[Window]"))
             << "the close saved the settings";
         if (c.folder == QLatin1String("packaged")) {
@@ -448,15 +493,26 @@ TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
     env.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
     env.insert(QStringLiteral("QTWEBENGINE_CHROMIUM_FLAGS"), QStringLiteral("--disable-gpu"));
 
+    const QStringList asRoot{QStringLiteral("--user"), QStringLiteral("--map-root-user")};
+    if (::geteuid() != 0) {
+        // Asked apart from the program, so that a program that ends without its box is never
+        // taken for a machine without user namespaces.
+        QProcess probe;
+        probe.start(QStringLiteral("unshare"), asRoot + QStringList{QStringLiteral("true")});
+        if (!probe.waitForFinished(30000) || probe.exitStatus() != QProcess::NormalExit
+            || probe.exitCode() != 0) {
+            GTEST_SKIP() << "no user namespace can be made here: "
+                         << probe.readAllStandardError().toStdString();
+        }
+    }
+
     QProcess marlwick;
     marlwick.setProcessChannelMode(QProcess::SeparateChannels);
     marlwick.setProcessEnvironment(env);
-    if (::geteuid() == 0) {
+    if (::geteuid() == 0)
         marlwick.start(program, {});
-    } else {
-        marlwick.start(QStringLiteral("unshare"),
-                       {QStringLiteral("--user"), QStringLiteral("--map-root-user"), program});
-    }
+    else
+        marlwick.start(QStringLiteral("unshare"), asRoot + QStringList{program});
     ASSERT_TRUE(marlwick.waitForStarted(10000));
     QString box;
     (void)QTest::qWaitFor(
@@ -466,11 +522,7 @@ TEST_F(ProgramRun, RootWithTheSandboxOnIsToldWhyAndNothingIsTouched)
             return !box.isEmpty() || marlwick.state() == QProcess::NotRunning;
         },
         kPatienceMs);
-    if (box.isEmpty() && ::geteuid() != 0 && marlwick.exitCode() != 0) {
-        GTEST_SKIP() << "no user namespace could be made: "
-                     << marlwick.readAllStandardError().toStdString();
-    }
-    ASSERT_FALSE(box.isEmpty()) << "no error box came up";
+    ASSERT_FALSE(box.isEmpty()) << "no error box came up; the program " << howItEnded(marlwick);
     EXPECT_EQ(windowsOf(marlwick).size(), 1) << "no main window beside the box";
     tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"),
           box.section(QLatin1Char('\n'), 0, 0)});
