@@ -150,17 +150,20 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
         // Framed by the window manager and settled.
         ASSERT_TRUE(
             QTest::qWaitFor([&] { return window->frameGeometry().height() > window->height(); }));
-        QTest::qWait(300);
-        const QRect frame = window->frameGeometry();
-        EXPECT_TRUE(area.contains(frame))
-            << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
-        EXPECT_TRUE(frame.intersects(mainFrame));
+        // The page's size request is handled after the first frame: the place is waited for
+        // (on a busy display the window manager takes its time), never assumed after a pause.
+        const bool roomy = c.asked.width() < area.width() / 2;
+        const auto placed = [&] {
+            const QRect frame = window->frameGeometry();
+            return area.contains(frame) && frame.intersects(mainFrame)
+                   && (!roomy
+                       || (window->size() == c.asked && mainFrame.contains(frame.topLeft())));
+        };
+        EXPECT_TRUE(QTest::qWaitFor(placed, 10000))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
         EXPECT_TRUE(QTest::qWaitFor(
             [&] { return window->windowTitle().contains(QStringLiteral("ヘルプ")); }));
-        if (c.asked.width() < area.width() / 2) {
-            EXPECT_EQ(window->size(), c.asked);
-            EXPECT_TRUE(mainFrame.contains(frame.topLeft()));
-        }
 
         // The page's own close link closes the window.
         ASSERT_TRUE(QTest::qWaitFor(
