@@ -7,7 +7,8 @@
 // once. The text is UTF-8 when what was read is valid UTF-8, else code page 932. A length
 // counts characters (UTF-16 units in UTF-8, as WSJT-X writes it; bytes in code page 932);
 // where that count does not end at a field boundary and the other count does, the other one
-// is taken, since writers differ.
+// is taken, since writers differ. The time taken grows with the bytes read and no faster,
+// whatever they hold.
 
 #include "logger/OtherContacts.h"
 

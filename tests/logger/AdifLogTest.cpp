@@ -1,6 +1,6 @@
 // The newest records of an ADIF log, read from its end: the fields Hamlog would give, both
 // encodings and both ways of counting lengths, records that are not whole, big and growing
-// logs, and files that are no log.
+// logs, logs shaped to be slow to read, and files that are no log.
 #include "logger/AdifLog.h"
 
 #include "text/AnsiText.h"
@@ -56,6 +56,15 @@ std::vector<std::string> calls(const std::vector<ContactFields>& contacts)
 }
 
 std::string numbered(int i) { return "JA" + std::to_string(i); }
+
+std::string repeated(const std::string& unit, int times)
+{
+    std::string out;
+    out.reserve(unit.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
 
 // A log of `count` records JA1, JA2, ...; the newest last.
 std::string log(int count, const std::string& header = wsjtxHeader)
@@ -296,6 +305,130 @@ TEST(AdifLog, JapaneseTextInBothEncodings)
     const auto got = lastAdifContactsInText(mixed);
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0][fieldName], nameAnsi);
+}
+
+// Logs made to be slow to read give the records any reading of them gives: tags read again as
+// free text, many names, many starts tried from the end, readings from those starts that meet,
+// long fields counted in characters. The answer never depends on where the chunks end.
+TEST(AdifLog, LogsShapedToBeSlowGiveTheirRecords)
+{
+    const std::string kanjiUtf8 = "\xE5\x85\xAB";    // 八, one UTF-16 unit
+    const std::string faceUtf8 = "\xF0\x9F\x98\x80"; // 😀, two
+    const std::string kanjiAnsi = A(u"八");
+    std::string names;
+    for (int i = 0; i < 5000; ++i)
+        names += "<f" + std::to_string(i) + ":1>x";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::vector<std::string> calls;
+        ContactField field; // of the newest, when there is one
+        std::string value;
+    } cases[] = {
+        {"lengths past the end after the last record",
+         record("JA1") + repeated("<comment:99999999>x ", 5000),
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         "TNX QSO"},
+        {"lengths past the end in the newest record, read as free text",
+         record("JA1") + field("call", "JA2") + repeated("<notes:99999999>y ", 5000) + "<eor>",
+         10,
+         {"JA2", "JA1"},
+         fieldRemarks2,
+         ""},
+        {"a record of thousands of names, the first of each taken",
+         "<eor>" + field("call", "JA1") + names + field("CALL", "JA2") + field("name", "Taro")
+             + "<eor>",
+         10,
+         {"JA1"},
+         fieldName,
+         "Taro"},
+        {"<eor> after <eor>, then fields without one: every start tried",
+         repeated("<eor>", 20000) + repeated("<a:1>x", 20000),
+         10,
+         {},
+         fieldCall,
+         ""},
+        {"the same behind a record",
+         record("JA1") + repeated("<eor>", 20000) + repeated("<a:1>x", 20000),
+         10,
+         {"JA1"},
+         fieldGl,
+         "PM95"},
+        // From the third <eor> from the end no record; from the sixth, the field of JA2 skips the
+        // next two and is still open at the <eor> behind the third: a second record.
+        {"a reading meets a nearer one with a field open",
+         "<notes:32><eor><call:3>JA1<eor><call:3>JA2<skip:10><eor><eor><<eor><eor>",
+         1,
+         {"JA2"},
+         fieldRemarks2,
+         ""},
+        // From the third <eor> from the end the record of JA3; from the sixth, JA3's field is
+        // data of another, so the two share one record: not enough, the file is read whole.
+        {"a reading meets a nearer one where it ended a record",
+         "<notes:16><eor><call:3>JA1<skip:26><eor><eor><eor><call:3>JA3<<eor><eor>",
+         1,
+         {""},
+         fieldRemarks2,
+         "<eor><call:3>JA1"},
+        // From the third <eor> from the end, the <eor> behind "x" ends a record of b; from the
+        // file's start, JA1's field opens it, and the <eor> inside the data of a is skipped.
+        {"a reading meets a nearer one inside a record",
+         "<call:3>JA1<a:8><eor><eor><b:1>x<eor>",
+         1,
+         {"JA1"},
+         fieldCall,
+         "JA1"},
+        // From the third <eor> from the end UTF-8, where the field's nine characters take the
+        // last <eor> in; from the file's start code page 932, where its nine bytes end sooner.
+        {"a start further back turns the text to code page 932, a field ending sooner",
+         "<name:2>\x82\xA0<eor><eor><eor>" + field("call", "JA1") + "<qth:9>"
+             + repeated(kanjiUtf8, 4) + "<eor>",
+         1,
+         {"JA1"},
+         fieldCall,
+         "JA1"},
+        {"long UTF-8 field counted in characters",
+         field("call", "JA1") + "<qth:100>" + repeated(kanjiUtf8, 100) + "<eor>",
+         10,
+         {"JA1"},
+         fieldQth,
+         A(std::u16string(100, u'八').c_str())},
+        {"long code page 932 field counted in characters",
+         field("call", "JA1") + "<qth:70>" + repeated(kanjiAnsi, 70) + "<eor>",
+         10,
+         {"JA1"},
+         fieldQth,
+         repeated(kanjiAnsi, 70)},
+        // From the third <eor> from the end UTF-8, where the field's 100 characters end at the
+        // <eor>; from the sixth code page 932, where 100 bytes do not, nor 100 characters.
+        {"a start further back turns the text to code page 932",
+         "<eor><name:2>\x82\xA0<eor><eor><eor>" + field("call", "JA1") + "<qth:100>"
+             + repeated(kanjiUtf8, 100) + "<eor><eor>",
+         1,
+         {"JA1"},
+         fieldQth,
+         ansiFieldFromAnsi(repeated(kanjiUtf8, 34).substr(0, 100))},
+        {"long count that ends inside a character: the count of bytes",
+         field("call", "JA1") + "<comment:70>" + std::string(69, 'a') + faceUtf8 + " <eor>",
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         std::string(69, 'a') + "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t chunk : {7, 4096, 65536}) {
+            SCOPED_TRACE(chunk);
+            const auto got = lastAdifContactsInText(c.text, c.count, {chunk, 1 << 24});
+            EXPECT_EQ(calls(got), c.calls);
+            if (!got.empty()) {
+                EXPECT_EQ(got[0][c.field], c.value);
+            }
+        }
+    }
 }
 
 TEST(AdifLog, AHundredThousandRecordsAreReadFromTheEnd)
