@@ -13,8 +13,15 @@
 #include <string>
 #include <utility>
 
+#ifdef _WIN32
 #include <fstream>
 #include <system_error>
+#else
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace logger {
 namespace {
@@ -786,6 +793,7 @@ private:
     std::unique_ptr<char[]> bytes_;
 };
 
+#ifdef _WIN32
 class FileSource : public AdifSource {
 public:
     explicit FileSource(const std::filesystem::path& path)
@@ -815,6 +823,51 @@ public:
 private:
     std::ifstream in_;
 };
+#else
+// Opened first, without waiting, and then looked at: what is read is what was looked at, so a
+// pipe or device put in the file's place meanwhile is refused and never waited for. Symbolic
+// links are followed.
+class FileSource : public AdifSource {
+public:
+    explicit FileSource(const std::filesystem::path& path)
+        : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
+    {
+        struct stat status {};
+        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)
+            && status.st_size >= 0)
+            size_ = std::uint64_t(status.st_size);
+    }
+    ~FileSource() override
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+    FileSource(const FileSource&) = delete;
+    FileSource& operator=(const FileSource&) = delete;
+
+    std::optional<std::uint64_t> size() override { return size_; }
+    bool read(std::uint64_t offset, char* out, std::size_t count) override
+    {
+        if (!size_)
+            return false;
+        while (count > 0) {
+            const ssize_t got = ::pread(fd_, out, count, off_t(offset));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            out += got;
+            offset += std::uint64_t(got);
+            count -= std::size_t(got);
+        }
+        return true;
+    }
+
+private:
+    int fd_;
+    std::optional<std::uint64_t> size_;
+};
+#endif
 
 class TextSource : public AdifSource {
 public:

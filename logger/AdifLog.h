@@ -46,8 +46,9 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source,
                                             std::size_t count = otherContactCount,
                                             const AdifReadLimits& limits = {});
 
-// The same from a log file, opened for reading only. Anything but a regular file (a folder, a
-// pipe or device that could block) gives no records.
+// The same from a log file, opened for reading only and without waiting, then looked at:
+// anything but a regular file (a folder, a pipe or device that could block, also one put in
+// the file's place while it is opened) gives no records. A symbolic link is followed.
 std::vector<ContactFields> lastAdifContactsInFile(const std::filesystem::path& file,
                                                   std::size_t count = otherContactCount);
 

@@ -1,21 +1,27 @@
 // The newest records of an ADIF log, read from its end: the fields Hamlog would give, both
 // encodings and both ways of counting lengths, records that are not whole, big and growing
-// logs, logs shaped to be slow to read, and files that are no log.
+// logs, logs shaped to be slow to read, and files that are no log (also one swapped for a
+// pipe while it is opened).
 #include "logger/AdifLog.h"
 
 #include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace logger;
@@ -504,3 +510,56 @@ TEST(AdifLog, FilesThatAreNoLogGiveNothing)
     std::ifstream in(good, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
+
+#ifndef _WIN32
+// The log's name taken over by a pipe and given back, again and again, while the log is read:
+// whatever the name stands for at the moment the reading opens it, a pipe is refused at once
+// and never waited on for a writer; the log is read whole.
+TEST(AdifLog, ALogSwappedForAPipeMeanwhileIsNeverWaitedOn)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const fs::path regular = dir.write("regular.adi", log(3));
+    const fs::path pipe = dir.path / "pipe.adi";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path path = dir.path / "log.adi";
+    const fs::path next = dir.path / "next.adi";
+    ASSERT_EQ(::link(regular.c_str(), path.c_str()), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (bool toPipe = true; !stop; toPipe = !toPipe) {
+            ::unlink(next.c_str());
+            if (::link((toPipe ? pipe : regular).c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), path.c_str());
+        }
+    });
+    std::promise<int> done;
+    std::future<int> logsRead = done.get_future();
+    std::thread reader([&] {
+        int logs = 0;
+        for (int i = 0; i < 50000; ++i) {
+            const auto contacts = lastAdifContactsInFile(path);
+            if (!contacts.empty()) {
+                EXPECT_EQ(calls(contacts), newestCalls(3));
+                ++logs;
+            }
+        }
+        done.set_value(logs);
+    });
+    // A bound only: the reads take milliseconds unless one waits for a writer.
+    const bool inTime = logsRead.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    // A read that waits for a writer gets one, so the thread can end.
+    while (logsRead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_TRUE(inTime) << "a read waited on the pipe for a writer";
+    EXPECT_GT(logsRead.get(), 0);
+}
+#endif
