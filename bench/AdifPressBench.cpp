@@ -6,8 +6,9 @@
 //
 //   bench_adif_press [--shape=NAME] [--size=BYTES] [--runs=N]
 //
-// Shapes: past_the_end (default), field_names, eors_then_tags, out_of_step, wide_text. Run it
-// in a real window under tests/desktop/with-desktop, or with QT_QPA_PLATFORM=offscreen.
+// Shapes: past_the_end (default), field_names, eors_then_tags, out_of_step, wide_text,
+// bracket_runs. Run it in a real window under tests/desktop/with-desktop, or with
+// QT_QPA_PLATFORM=offscreen.
 #include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/AdifShapes.h"

@@ -114,6 +114,7 @@ BENCHMARK_CAPTURE(BM_Hostile, field_names, bench::AdifShape::fieldNames)->Apply(
 BENCHMARK_CAPTURE(BM_Hostile, eors_then_tags, bench::AdifShape::eorsThenTags)->Apply(hostileSizes);
 BENCHMARK_CAPTURE(BM_Hostile, out_of_step, bench::AdifShape::outOfStep)->Apply(hostileSizes);
 BENCHMARK_CAPTURE(BM_Hostile, wide_text, bench::AdifShape::wideText)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, bracket_runs, bench::AdifShape::bracketRuns)->Apply(hostileSizes);
 BENCHMARK(BM_LastTenOf100000Records)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastTenOf100000RecordsCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFileReadForward)->Unit(benchmark::kMillisecond);

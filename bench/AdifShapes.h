@@ -14,6 +14,7 @@ enum class AdifShape {
     eorsThenTags, // <eor> after <eor> with no field, then fields with no <eor>: many starts
     outOfStep,    // readings from each start that skip one another's tags to the end
     wideText,     // long fields of three-byte UTF-8 characters, counted in characters
+    bracketRuns,  // <eor> after <eor>, then "<" after "<": free text, every start tried
 };
 
 inline const std::vector<std::pair<AdifShape, const char*>>& adifShapes()
@@ -21,7 +22,7 @@ inline const std::vector<std::pair<AdifShape, const char*>>& adifShapes()
     static const std::vector<std::pair<AdifShape, const char*>> shapes{
         {AdifShape::pastTheEnd, "past_the_end"},     {AdifShape::fieldNames, "field_names"},
         {AdifShape::eorsThenTags, "eors_then_tags"}, {AdifShape::outOfStep, "out_of_step"},
-        {AdifShape::wideText, "wide_text"},
+        {AdifShape::wideText, "wide_text"},          {AdifShape::bracketRuns, "bracket_runs"},
     };
     return shapes;
 }
@@ -105,6 +106,10 @@ inline std::string adifLog(AdifShape shape, std::size_t size)
         log += "<eor>";
         break;
     }
+    case AdifShape::bracketRuns:
+        detail::fillWith(log, "<eor>", size / 2);
+        detail::fillWith(log, "<", size);
+        break;
     }
     return log;
 }

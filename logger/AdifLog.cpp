@@ -109,6 +109,40 @@ bool endOfRecordAt(std::string_view text, std::size_t pos)
            && lower(text[pos + 2]) == 'o' && lower(text[pos + 3]) == 'r' && text[pos + 4] == '>';
 }
 
+// The high bit of each zero byte of `bits`.
+std::uint64_t zeroBytes(std::uint64_t bits)
+{
+    constexpr std::uint64_t low7 = 0x7F7F7F7F7F7F7F7Fu;
+    return ~(((bits & low7) + low7) | bits | low7);
+}
+
+// Where an <EOR> starts in text[0, count), in order; it may end behind `count`. Eight places
+// at a time: a "<" there and a ">" four bytes on.
+std::vector<std::size_t> endsOfRecords(std::string_view text, std::size_t count)
+{
+    std::vector<std::size_t> ends;
+    std::size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= count && i + 12 <= text.size(); i += 8) {
+            std::uint64_t at = 0;
+            std::uint64_t on = 0;
+            std::memcpy(&at, text.data() + i, 8);
+            std::memcpy(&on, text.data() + i + 4, 8);
+            for (std::uint64_t both =
+                     zeroBytes(at ^ 0x3C3C3C3C3C3C3C3Cu) & zeroBytes(on ^ 0x3E3E3E3E3E3E3E3Eu);
+                 both != 0; both &= both - 1) {
+                const std::size_t pos = i + std::size_t(std::countr_zero(both)) / 8;
+                if (endOfRecordAt(text, pos))
+                    ends.push_back(pos);
+            }
+        }
+    }
+    for (; i < count; ++i)
+        if (text[i] == '<' && endOfRecordAt(text, i))
+            ends.push_back(i);
+    return ends;
+}
+
 // Where `count` characters from `from` end: UTF-16 units of UTF-8, or code page 932
 // characters; npos when the text ends first or the count ends inside a character.
 std::size_t walkCharacters(std::string_view text, std::size_t from, std::size_t count,
@@ -426,9 +460,22 @@ constexpr std::size_t none = std::string_view::npos;
 // from that one: no tag is read twice, however many starts are tried.
 //
 // What is kept is kept per "<", numbered from the end of the text: the numbers stay as they
-// are as reading goes back, and there are far fewer "<" than bytes in any log.
+// are as reading goes back, and there are far fewer "<" than bytes in any log. A "<" before
+// another is free text that goes on to the next, so only the last "<" of a run is numbered:
+// a reading goes through the run to it.
 class RecordCounter {
 public:
+    // For a text of up to `room` bytes: room is taken for as many "<" at once, its pages
+    // touched only as they are used.
+    explicit RecordCounter(std::size_t room)
+    {
+        tags_.reserve(room / 64 + 1);
+        tagsBefore_.reserve(room / 64 + 2);
+        takenBy_.reserve(room);
+        marked_.reserve(room / 64 + 1);
+        recordEnds_.reserve(room / 64 + 1);
+    }
+
     bool empty() const { return records_.empty(); }
 
     void clear()
@@ -463,6 +510,9 @@ public:
         bool open = false;
         std::size_t reset = none; // the last <EOR> or <EOH>
         for (std::size_t pos = nextTag(text, start); pos != std::string_view::npos;) {
+            // A "<" before another is free text: only the last of a run is numbered.
+            while (pos + 1 < size && text[pos + 1] == '<')
+                ++pos;
             const std::size_t n = numberOf(size - 1 - pos);
             if (takenBy_[n] != 0) {
                 followEarlier(n, open, reset, own);
@@ -504,7 +554,8 @@ public:
     }
 
 private:
-    // Numbers the "<" of text[from, size) as well, `from` before what is numbered.
+    // Numbers the "<" of text[from, size) as well, `from` before what is numbered (behind a
+    // '>', so that no run of "<" goes on over it).
     void cover(std::string_view text, std::size_t from)
     {
         const std::size_t size = text.size();
@@ -512,10 +563,23 @@ private:
             return;
         const std::size_t words = (size - from + 63) / 64;
         tags_.resize(words, 0);
-        for (std::size_t pos = text.find('<', from); pos < size - covered_;
-             pos = text.find('<', pos + 1)) {
-            const std::size_t i = size - 1 - pos;
-            tags_[i / 64] |= std::uint64_t(1) << (i % 64);
+        const std::size_t end = size - covered_;
+        for (std::size_t pos = from; pos < end;) {
+            // Eight bytes without a "<" at once.
+            if (end - pos >= 8) {
+                std::uint64_t eight = 0;
+                std::memcpy(&eight, text.data() + pos, 8);
+                eight ^= 0x3C3C3C3C3C3C3C3Cu; // a "<" is now a zero byte
+                if (((eight - 0x0101010101010101u) & ~eight & 0x8080808080808080u) == 0) {
+                    pos += 8;
+                    continue;
+                }
+            }
+            if (text[pos] == '<' && (pos + 1 == size || text[pos + 1] != '<')) {
+                const std::size_t i = size - 1 - pos;
+                tags_[i / 64] |= std::uint64_t(1) << (i % 64);
+            }
+            ++pos;
         }
         tagsBefore_.resize(words + 1);
         for (std::size_t w = covered_ / 64; w < words; ++w)
@@ -904,7 +968,7 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t coun
     Utf8Check utf8;
     Encoding indexed = Encoding::utf8;
     CharacterIndex characters;
-    RecordCounter counter;
+    RecordCounter counter(tail.room());
     while (true) {
         while (ends.count() < wanted && tail.start() > 0 && tail.read() < limits.maxRead) {
             const std::uint64_t before = tail.start();
@@ -912,13 +976,8 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t coun
                 return {};
             const std::string_view held = tail.from(tail.start());
             found.clear();
-            for (std::size_t i = 0; i < before - tail.start(); ++i) {
-                i = nextTag(held, i);
-                if (i == std::string_view::npos || i >= before - tail.start())
-                    break;
-                if (endOfRecordAt(held, i))
-                    found.push_back(tail.start() + i);
-            }
+            for (const std::size_t at : endsOfRecords(held, std::size_t(before - tail.start())))
+                found.push_back(tail.start() + at);
             for (auto end = found.rbegin(); end != found.rend(); ++end)
                 ends.add(*end);
         }

@@ -363,6 +363,12 @@ TEST(AdifLog, LogsShapedToBeSlowGiveTheirRecords)
          {"JA1"},
          fieldGl,
          "PM95"},
+        {"<eor> after <eor>, then \"<\" after \"<\": free text, every start tried",
+         record("JA1") + repeated("<eor>", 20000) + std::string(100000, '<') + "x",
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         "TNX QSO"},
         // From the third <eor> from the end no record; from the sixth, the field of JA2 skips the
         // next two and is still open at the <eor> behind the third: a second record.
         {"a reading meets a nearer one with a field open",
