@@ -1,6 +1,9 @@
 // The ADIF log read at each press of the Hamlog button: the ten newest records of a log of
 // 100,000 records, from the file (in the page cache) to Hamlog's fields. The goal is at most
-// 50 ms; the whole file read forward is shown beside it for scale.
+// 50 ms; the whole file read forward is shown beside it for scale. Then logs shaped to be slow
+// to read (bench/AdifShapes.h), up to the 16 MiB the reader reads at most: the goal is at most
+// 200 ms whatever the log holds. Sizes: --benchmark_filter=Hostile/.*/122880 and so on.
+#include "bench/AdifShapes.h"
 #include "logger/AdifLog.h"
 
 #include "text/AnsiText.h"
@@ -81,8 +84,37 @@ void BM_WholeFileReadForward(benchmark::State& state)
     fs::remove(path);
 }
 
+void BM_Hostile(benchmark::State& state, bench::AdifShape shape)
+{
+    const fs::path path = fs::temp_directory_path()
+                          / ("marlwick-bench-hostile-" + std::to_string(::getpid()) + ".adi");
+    std::ofstream(path, std::ios::binary) << bench::adifLog(shape, std::size_t(state.range(0)));
+    state.counters["file_MB"] = double(fs::file_size(path)) / 1e6;
+    std::size_t records = 0;
+    for (auto _ : state) {
+        const auto contacts = logger::lastAdifContactsInFile(path);
+        records = contacts.size();
+        benchmark::DoNotOptimize(contacts);
+    }
+    state.counters["records"] = double(records);
+    fs::remove(path);
+}
+
+void hostileSizes(benchmark::internal::Benchmark* b)
+{
+    for (long size : {120L << 10, 240L << 10, 480L << 10, 960L << 10, 16L << 20})
+        b->Arg(size);
+    b->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
+BENCHMARK_CAPTURE(BM_Hostile, past_the_end, bench::AdifShape::pastTheEnd)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, field_names, bench::AdifShape::fieldNames)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, eors_then_tags, bench::AdifShape::eorsThenTags)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, out_of_step, bench::AdifShape::outOfStep)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, wide_text, bench::AdifShape::wideText)->Apply(hostileSizes);
+BENCHMARK_CAPTURE(BM_Hostile, bracket_runs, bench::AdifShape::bracketRuns)->Apply(hostileSizes);
 BENCHMARK(BM_LastTenOf100000Records)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LastTenOf100000RecordsCp932)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeFileReadForward)->Unit(benchmark::kMillisecond);

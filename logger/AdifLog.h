@@ -7,7 +7,8 @@
 // once. The text is UTF-8 when what was read is valid UTF-8, else code page 932. A length
 // counts characters (UTF-16 units in UTF-8, as WSJT-X writes it; bytes in code page 932);
 // where that count does not end at a field boundary and the other count does, the other one
-// is taken, since writers differ.
+// is taken, since writers differ. The time taken grows with the bytes read and no faster,
+// whatever they hold.
 
 #include "logger/OtherContacts.h"
 
@@ -45,8 +46,9 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source,
                                             std::size_t count = otherContactCount,
                                             const AdifReadLimits& limits = {});
 
-// The same from a log file, opened for reading only. Anything but a regular file (a folder, a
-// pipe or device that could block) gives no records.
+// The same from a log file, opened for reading only and without waiting, then looked at:
+// anything but a regular file (a folder, a pipe or device that could block, also one put in
+// the file's place while it is opened) gives no records. A symbolic link is followed.
 std::vector<ContactFields> lastAdifContactsInFile(const std::filesystem::path& file,
                                                   std::size_t count = otherContactCount);
 

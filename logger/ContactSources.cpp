@@ -6,18 +6,24 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
+#include <QPromise>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <filesystem>
+#include <memory>
 
 namespace logger {
 namespace {
 
-// Marks the rows put into the list here.
+// Marks the rows put into the list here, with their source.
 constexpr int otherRowRole = Qt::UserRole + 19;
+constexpr int udpRow = 1;
+constexpr int adifRow = 2;
 
 std::filesystem::path nativePath(const QString& path)
 {
@@ -121,7 +127,13 @@ void ContactSources::setUdpAddress(const QString& hostPort)
 void ContactSources::setAdifFile(const QString& path)
 {
     const QString value = path.trimmed();
-    adifFile_ = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QString();
+    const QString file = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QString();
+    if (file == adifFile_)
+        return;
+    adifFile_ = file;
+    delete reading_; // a read of the file before is of no use
+    reading_ = nullptr;
+    adif_.clear();
 }
 
 bool ContactSources::listening() const
@@ -144,14 +156,6 @@ void ContactSources::readDatagrams()
     }
 }
 
-std::vector<ReferenceRow> ContactSources::rows() const
-{
-    std::vector<ContactFields> adif;
-    if (!adifFile_.isEmpty())
-        adif = lastAdifContactsInFile(nativePath(adifFile_));
-    return otherContactRows(udpContacts(), adif);
-}
-
 QTreeWidgetItem* referenceItem(const ReferenceRow& row)
 {
     QStringList columns{qStringOfAnsi(row.caption)};
@@ -160,18 +164,71 @@ QTreeWidgetItem* referenceItem(const ReferenceRow& row)
     return new QTreeWidgetItem(columns);
 }
 
+void ContactSources::refresh(QTreeWidget* list)
+{
+    list_ = list;
+    delete reading_; // the rows of a read still running are not shown
+    reading_ = nullptr;
+    adif_.clear();
+    showIn(list);
+    if (!adifFile_.isEmpty())
+        startLogRead();
+}
+
 void ContactSources::showIn(QTreeWidget* list) const
 {
-    for (int i = list->topLevelItemCount() - 1; i >= 0; --i)
-        if (list->topLevelItem(i)->data(0, otherRowRole).toBool())
+    putRows(list, udpRow);
+    putRows(list, adifRow);
+}
+
+void ContactSources::putRows(QTreeWidget* list, int kind) const
+{
+    // The rows of the kind put in before go; the log's rows are put behind the datagrams'.
+    for (int i = list->topLevelItemCount() - 1; i >= 0; --i) {
+        const int was = list->topLevelItem(i)->data(0, otherRowRole).toInt();
+        if (was == kind || (kind == udpRow && was == adifRow))
             delete list->takeTopLevelItem(i);
-    if (!active())
-        return;
-    for (const ReferenceRow& row : rows()) {
+    }
+    const std::vector<ReferenceRow> rows =
+        kind == udpRow ? otherContactRows(udpContacts(), {}) : otherContactRows({}, adif_);
+    for (const ReferenceRow& row : rows) {
         QTreeWidgetItem* item = referenceItem(row);
-        item->setData(0, otherRowRole, true);
+        item->setData(0, otherRowRole, kind);
         list->addTopLevelItem(item);
     }
+}
+
+void ContactSources::startLogRead()
+{
+    // The task owns what it uses: the file's name and the promise of its contacts. The
+    // answer comes to the watcher, a child of this, through this thread's event loop; once
+    // the watcher is gone (a later press, or this gone), nothing comes.
+    auto promise = std::make_shared<QPromise<std::vector<ContactFields>>>();
+    reading_ = new LogRead(this);
+    LogRead* read = reading_;
+    connect(read, &LogRead::finished, this, [this, read] { takeLogRead(read); });
+    read->setFuture(promise->future());
+    promise->start();
+    ++logReads_;
+    QThreadPool::globalInstance()->start([promise, file = nativePath(adifFile_)] {
+        promise->addResult(lastAdifContactsInFile(file));
+        promise->finish();
+    });
+}
+
+void ContactSources::takeLogRead(LogRead* read)
+{
+    if (read != reading_)
+        return;
+    adif_ = read->future().resultCount() > 0 ? read->result() : std::vector<ContactFields>{};
+    reading_ = nullptr;
+    read->deleteLater();
+    if (list_) {
+        putRows(list_, adifRow);
+        if (!list_->currentItem() && list_->topLevelItemCount() > 0)
+            list_->setCurrentItem(list_->topLevelItem(0));
+    }
+    emit logRowsShown();
 }
 
 } // namespace logger

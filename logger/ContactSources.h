@@ -1,13 +1,14 @@
 #pragma once
 // The contacts of the programs beside Hamlog, for the reference list: the digital-mode
 // programs' "QSO logged" datagrams, listened for from start to close, and an ADIF log file,
-// read at each press of the Hamlog button. Both are named by read-only settings; with
-// neither, nothing here runs and the list is Hamlog's alone.
+// read at each press of the Hamlog button, off the window's thread. Both are named by
+// read-only settings; with neither, nothing here runs and the list is Hamlog's alone.
 
 #include "logger/OtherContacts.h"
 
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <deque>
@@ -17,6 +18,7 @@
 class QTreeWidget;
 class QTreeWidgetItem;
 class QUdpSocket;
+template <typename T> class QFutureWatcher;
 
 namespace logger {
 
@@ -51,21 +53,43 @@ public:
 
     // The datagrams' contacts, newest first.
     std::vector<ContactFields> udpContacts() const { return {udp_.begin(), udp_.end()}; }
-    // The rows of both sources, the ADIF log read now.
-    std::vector<ReferenceRow> rows() const;
 
-    // Puts the rows at the end of the list, in place of those put there before; the list's
-    // other rows stay as they are.
+    // A press of the Hamlog button: puts the datagrams' rows at the end of the list, in place
+    // of the rows put there before, and reads the log again. Its rows follow once read, at
+    // the end of the list (a read that an earlier press began is dropped).
+    void refresh(QTreeWidget* list);
+    // Puts the rows at the end of the list again, in place of those put there before, after
+    // its other rows have changed: the datagrams', then the log's of this press once read.
+    // Never reads the log.
     void showIn(QTreeWidget* list) const;
 
+    // Whether a read of the log runs whose rows have not been shown.
+    bool reading() const { return reading_ != nullptr; }
+    // How many reads of the log have begun.
+    int logReads() const { return logReads_; }
+
+signals:
+    // The rows of a read of the log are in the list (of which refresh was given).
+    void logRowsShown();
+
 private:
+    using LogRead = QFutureWatcher<std::vector<ContactFields>>;
+
     void readDatagrams();
     void close();
+    void startLogRead();
+    void takeLogRead(LogRead* read);
+    void putRows(QTreeWidget* list, int kind) const;
 
     QUdpSocket* socket_ = nullptr;
     bool udpSet_ = false;
     std::deque<ContactFields> udp_;
     QString adifFile_;
+    // The press's read, while it runs; a child, so that no result comes once this is gone.
+    LogRead* reading_ = nullptr;
+    std::vector<ContactFields> adif_; // of the press's read, once in
+    QPointer<QTreeWidget> list_;      // where the press put its rows
+    int logReads_ = 0;
 };
 
 } // namespace logger

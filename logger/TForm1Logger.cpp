@@ -96,11 +96,12 @@ void TForm1::Button4Click(QObject* /*Sender*/)
     if (desktop_.shiftAndCtrlHeld())
         logger::resetReferenceColumnWidths(state_.referenceColumns);
 
-    // The other programs' contacts need no logger link: shown at once, after Hamlog's rows.
+    // The other programs' contacts need no logger link: shown at once, after Hamlog's rows;
+    // the log's once it has been read, which is done once for the press, off this thread.
     if (contactSources().active()) {
         form2_->show();
         form2_->raise();
-        contactSources().showIn(form2_->ListView1);
+        contactSources().refresh(form2_->ListView1);
         form2_->takeKeyboard();
     }
 
@@ -118,7 +119,7 @@ void TForm1::Button4Click(QObject* /*Sender*/)
         [this](const logger::ExchangeResult& result) {
             if (!form2_)
                 return;
-            // Hamlog's rows first; rows of other sources go after them.
+            // Hamlog's rows first; rows of other sources go after them, as they are now.
             showLoggerRows(*form2_, result);
             contactSources().showIn(form2_->ListView1);
             if (form2_->isVisible()) // unless the operator closed it meanwhile

@@ -1,21 +1,27 @@
 // The newest records of an ADIF log, read from its end: the fields Hamlog would give, both
 // encodings and both ways of counting lengths, records that are not whole, big and growing
-// logs, and files that are no log.
+// logs, logs shaped to be slow to read, and files that are no log (also one swapped for a
+// pipe while it is opened).
 #include "logger/AdifLog.h"
 
 #include "text/AnsiText.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
+#include <thread>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 using namespace logger;
@@ -56,6 +62,15 @@ std::vector<std::string> calls(const std::vector<ContactFields>& contacts)
 }
 
 std::string numbered(int i) { return "JA" + std::to_string(i); }
+
+std::string repeated(const std::string& unit, int times)
+{
+    std::string out;
+    out.reserve(unit.size() * std::size_t(times));
+    for (int i = 0; i < times; ++i)
+        out += unit;
+    return out;
+}
 
 // A log of `count` records JA1, JA2, ...; the newest last.
 std::string log(int count, const std::string& header = wsjtxHeader)
@@ -298,6 +313,136 @@ TEST(AdifLog, JapaneseTextInBothEncodings)
     EXPECT_EQ(got[0][fieldName], nameAnsi);
 }
 
+// Logs made to be slow to read give the records any reading of them gives: tags read again as
+// free text, many names, many starts tried from the end, readings from those starts that meet,
+// long fields counted in characters. The answer never depends on where the chunks end.
+TEST(AdifLog, LogsShapedToBeSlowGiveTheirRecords)
+{
+    const std::string kanjiUtf8 = "\xE5\x85\xAB";    // 八, one UTF-16 unit
+    const std::string faceUtf8 = "\xF0\x9F\x98\x80"; // 😀, two
+    const std::string kanjiAnsi = A(u"八");
+    std::string names;
+    for (int i = 0; i < 5000; ++i)
+        names += "<f" + std::to_string(i) + ":1>x";
+    struct Case {
+        const char* name;
+        std::string text;
+        std::size_t count;
+        std::vector<std::string> calls;
+        ContactField field; // of the newest, when there is one
+        std::string value;
+    } cases[] = {
+        {"lengths past the end after the last record",
+         record("JA1") + repeated("<comment:99999999>x ", 5000),
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         "TNX QSO"},
+        {"lengths past the end in the newest record, read as free text",
+         record("JA1") + field("call", "JA2") + repeated("<notes:99999999>y ", 5000) + "<eor>",
+         10,
+         {"JA2", "JA1"},
+         fieldRemarks2,
+         ""},
+        {"a record of thousands of names, the first of each taken",
+         "<eor>" + field("call", "JA1") + names + field("CALL", "JA2") + field("name", "Taro")
+             + "<eor>",
+         10,
+         {"JA1"},
+         fieldName,
+         "Taro"},
+        {"<eor> after <eor>, then fields without one: every start tried",
+         repeated("<eor>", 20000) + repeated("<a:1>x", 20000),
+         10,
+         {},
+         fieldCall,
+         ""},
+        {"the same behind a record",
+         record("JA1") + repeated("<eor>", 20000) + repeated("<a:1>x", 20000),
+         10,
+         {"JA1"},
+         fieldGl,
+         "PM95"},
+        {"<eor> after <eor>, then \"<\" after \"<\": free text, every start tried",
+         record("JA1") + repeated("<eor>", 20000) + std::string(100000, '<') + "x",
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         "TNX QSO"},
+        // From the third <eor> from the end no record; from the sixth, the field of JA2 skips the
+        // next two and is still open at the <eor> behind the third: a second record.
+        {"a reading meets a nearer one with a field open",
+         "<notes:32><eor><call:3>JA1<eor><call:3>JA2<skip:10><eor><eor><<eor><eor>",
+         1,
+         {"JA2"},
+         fieldRemarks2,
+         ""},
+        // From the third <eor> from the end the record of JA3; from the sixth, JA3's field is
+        // data of another, so the two share one record: not enough, the file is read whole.
+        {"a reading meets a nearer one where it ended a record",
+         "<notes:16><eor><call:3>JA1<skip:26><eor><eor><eor><call:3>JA3<<eor><eor>",
+         1,
+         {""},
+         fieldRemarks2,
+         "<eor><call:3>JA1"},
+        // From the third <eor> from the end, the <eor> behind "x" ends a record of b; from the
+        // file's start, JA1's field opens it, and the <eor> inside the data of a is skipped.
+        {"a reading meets a nearer one inside a record",
+         "<call:3>JA1<a:8><eor><eor><b:1>x<eor>",
+         1,
+         {"JA1"},
+         fieldCall,
+         "JA1"},
+        // From the third <eor> from the end UTF-8, where the field's nine characters take the
+        // last <eor> in; from the file's start code page 932, where its nine bytes end sooner.
+        {"a start further back turns the text to code page 932, a field ending sooner",
+         "<name:2>\x82\xA0<eor><eor><eor>" + field("call", "JA1") + "<qth:9>"
+             + repeated(kanjiUtf8, 4) + "<eor>",
+         1,
+         {"JA1"},
+         fieldCall,
+         "JA1"},
+        {"long UTF-8 field counted in characters",
+         field("call", "JA1") + "<qth:100>" + repeated(kanjiUtf8, 100) + "<eor>",
+         10,
+         {"JA1"},
+         fieldQth,
+         A(std::u16string(100, u'八').c_str())},
+        {"long code page 932 field counted in characters",
+         field("call", "JA1") + "<qth:70>" + repeated(kanjiAnsi, 70) + "<eor>",
+         10,
+         {"JA1"},
+         fieldQth,
+         repeated(kanjiAnsi, 70)},
+        // From the third <eor> from the end UTF-8, where the field's 100 characters end at the
+        // <eor>; from the sixth code page 932, where 100 bytes do not, nor 100 characters.
+        {"a start further back turns the text to code page 932",
+         "<eor><name:2>\x82\xA0<eor><eor><eor>" + field("call", "JA1") + "<qth:100>"
+             + repeated(kanjiUtf8, 100) + "<eor><eor>",
+         1,
+         {"JA1"},
+         fieldQth,
+         ansiFieldFromAnsi(repeated(kanjiUtf8, 34).substr(0, 100))},
+        {"long count that ends inside a character: the count of bytes",
+         field("call", "JA1") + "<comment:70>" + std::string(69, 'a') + faceUtf8 + " <eor>",
+         10,
+         {"JA1"},
+         fieldRemarks1,
+         std::string(69, 'a') + "?"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (std::size_t chunk : {7, 4096, 65536}) {
+            SCOPED_TRACE(chunk);
+            const auto got = lastAdifContactsInText(c.text, c.count, {chunk, 1 << 24});
+            EXPECT_EQ(calls(got), c.calls);
+            if (!got.empty()) {
+                EXPECT_EQ(got[0][c.field], c.value);
+            }
+        }
+    }
+}
+
 TEST(AdifLog, AHundredThousandRecordsAreReadFromTheEnd)
 {
     const std::string big = log(100000);
@@ -371,3 +516,56 @@ TEST(AdifLog, FilesThatAreNoLogGiveNothing)
     std::ifstream in(good, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), before);
 }
+
+#ifndef _WIN32
+// The log's name taken over by a pipe and given back, again and again, while the log is read:
+// whatever the name stands for at the moment the reading opens it, a pipe is refused at once
+// and never waited on for a writer; the log is read whole.
+TEST(AdifLog, ALogSwappedForAPipeMeanwhileIsNeverWaitedOn)
+{
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    const fs::path regular = dir.write("regular.adi", log(3));
+    const fs::path pipe = dir.path / "pipe.adi";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const fs::path path = dir.path / "log.adi";
+    const fs::path next = dir.path / "next.adi";
+    ASSERT_EQ(::link(regular.c_str(), path.c_str()), 0);
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        for (bool toPipe = true; !stop; toPipe = !toPipe) {
+            ::unlink(next.c_str());
+            if (::link((toPipe ? pipe : regular).c_str(), next.c_str()) == 0)
+                ::rename(next.c_str(), path.c_str());
+        }
+    });
+    std::promise<int> done;
+    std::future<int> logsRead = done.get_future();
+    std::thread reader([&] {
+        int logs = 0;
+        for (int i = 0; i < 50000; ++i) {
+            const auto contacts = lastAdifContactsInFile(path);
+            if (!contacts.empty()) {
+                EXPECT_EQ(calls(contacts), newestCalls(3));
+                ++logs;
+            }
+        }
+        done.set_value(logs);
+    });
+    // A bound only: the reads take milliseconds unless one waits for a writer.
+    const bool inTime = logsRead.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    stop = true;
+    swapper.join();
+    // A read that waits for a writer gets one, so the thread can end.
+    while (logsRead.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+        std::this_thread::yield();
+    }
+    reader.join();
+    EXPECT_TRUE(inTime) << "a read waited on the pipe for a writer";
+    EXPECT_GT(logsRead.get(), 0);
+}
+#endif

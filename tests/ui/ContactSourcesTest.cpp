@@ -1,6 +1,8 @@
 // Contacts of the programs beside Hamlog in the reference list: the two read-only keys of the
 // settings file, real datagrams on a loopback port and a real log file, the rows after
-// Hamlog's, shown at once while the logger link is not ready, and applied like Hamlog's.
+// Hamlog's, shown while the logger link is not ready, and applied like Hamlog's. The log is
+// read once per press, off the window's thread: its rows come after the press, once, and a
+// window closed meanwhile takes no harm.
 #include "logger/ContactSources.h"
 #include "app/SettingsPath.h"
 #include "logger/Exchange.h"
@@ -12,13 +14,21 @@
 #include <QCoreApplication>
 #include <QNetworkInterface>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTreeWidget>
 #include <QUdpSocket>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -127,6 +137,20 @@ protected:
     }
 
     void pressHamlog() { form->Button4Click(form->Button4); }
+    // Presses the button and waits for the log's rows of the press.
+    void pressHamlogAndWaitForTheLog()
+    {
+        pressHamlog();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sources().reading(); }, kPatienceMs));
+    }
+    // Until every read of the log has ended and what it sent has been handled: nothing more
+    // can come.
+    static void settle()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
     QStringList captions() const
     {
         QStringList list;
@@ -162,7 +186,7 @@ TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
     script->answer(
         w, logger::inputRequestCode,
         contactAnswer(1, {u"JA3HAM", u"24/05/01", u"12:00J", u"59", u"59", u"7.0245", u"SSB"}));
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
 
     QStringList expected{QStringLiteral("1-入力")};
     for (int i = 1; i <= 10; ++i)
@@ -185,7 +209,7 @@ TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
         << adifRecord("JA2A12");
     send(qsoLogged("JA1W13"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1W13"; }, kPatienceMs));
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
     EXPECT_EQ(captions(), expected);
     EXPECT_EQ(cell(1, 1), QStringLiteral("JA1W13"));
     EXPECT_EQ(cell(11, 1), QStringLiteral("JA2A12"));
@@ -194,7 +218,7 @@ TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
     *script = LoggerScript{};
     send(qsoLogged("JA1W14"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1W14"; }, kPatienceMs));
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
     EXPECT_EQ(captions(), expected);
     EXPECT_EQ(cell(0, 1), QStringLiteral("JA3HAM"));
     EXPECT_EQ(cell(1, 1), QStringLiteral("JA1W14"));
@@ -218,7 +242,7 @@ TEST_F(ContactSourcesWindow, APickedRowIsAppliedLikeHamlogs)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        pressHamlog();
+        ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
         ASSERT_EQ(captions(), (QStringList{"W-1", "A-1"}));
         form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(c.row));
         QTest::keyClick(form2->ListView1, Qt::Key_Return);
@@ -232,7 +256,7 @@ TEST_F(ContactSourcesWindow, APickedRowIsAppliedLikeHamlogs)
     }
 }
 
-TEST_F(ContactSourcesWindow, RowsComeAtOnceWhileTheLoggerLinkGetsReady)
+TEST_F(ContactSourcesWindow, RowsComeWhileTheLoggerLinkGetsReady)
 {
     auto transport = std::make_shared<NeverReady*>(nullptr);
     form->setLoggerTransportFactory([transport] {
@@ -242,7 +266,7 @@ TEST_F(ContactSourcesWindow, RowsComeAtOnceWhileTheLoggerLinkGetsReady)
     });
     sources().setAdifFile(writeLog(adifRecord("JA2DEF")));
 
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
 
     EXPECT_TRUE(form2->isVisible());
     EXPECT_EQ(captions(), QStringList{"A-1"});
@@ -254,9 +278,100 @@ TEST_F(ContactSourcesWindow, RowsComeAtOnceWhileTheLoggerLinkGetsReady)
     const auto w = script->addWindow("TThwin");
     script->answer(w, logger::inputRequestCode, contactAnswer(1, {u"JA3HAM"}));
     form->setLoggerTransportFactory(scriptedLoggerFactory(script));
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("1-入力"), "A-1"}));
 }
+
+TEST_F(ContactSourcesWindow, TheLogIsReadOncePerPressItsRowsComingAfterThePress)
+{
+    sources().setUdpAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+    send(qsoLogged("JA1W"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1W"; }, kPatienceMs));
+    sources().setAdifFile(writeLog(adifRecord("JA2A1") + adifRecord("JA2A2")));
+    const auto w = script->addWindow("TThwin");
+    script->answer(w, logger::inputRequestCode, contactAnswer(1, {u"JA3HAM"}));
+    QSignalSpy shown(&sources(), &logger::ContactSources::logRowsShown);
+    const QStringList all{QStringLiteral("1-入力"), "W-1", "A-1", "A-2"};
+
+    for (int press = 1; press <= 2; ++press) {
+        SCOPED_TRACE(press);
+        pressHamlog();
+        // Hamlog's rows and the datagrams' at once, the log's not yet: it is being read.
+        EXPECT_EQ(captions(), (QStringList{QStringLiteral("1-入力"), "W-1"}));
+        EXPECT_EQ(sources().logReads(), press);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == press; }, kPatienceMs));
+        EXPECT_EQ(captions(), all);
+        EXPECT_EQ(cell(2, 1), QStringLiteral("JA2A2"));
+        // Nothing more comes of the press.
+        settle();
+        EXPECT_EQ(shown.count(), press);
+        EXPECT_EQ(sources().logReads(), press);
+        EXPECT_EQ(captions(), all);
+    }
+}
+
+TEST_F(ContactSourcesWindow, APressWhileTheLogIsReadShowsTheRowsOfItsOwnReadOnly)
+{
+    const QString log = writeLog(adifRecord("JA2OLD"));
+    sources().setAdifFile(log);
+    QSignalSpy shown(&sources(), &logger::ContactSources::logRowsShown);
+    pressHamlog();
+    ASSERT_TRUE(sources().reading());
+    // The log gains a record before the second press; the first read may have seen it or not.
+    std::ofstream(log.toStdString(), std::ios::app) << adifRecord("JA2NEW");
+    pressHamlog();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() > 0; }, kPatienceMs));
+    settle();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_EQ(captions(), (QStringList{"A-1", "A-2"}));
+    EXPECT_EQ(cell(0, 1), QStringLiteral("JA2NEW"));
+}
+
+TEST_F(ContactSourcesWindow, WindowsGoneWhileTheLogIsReadTakeNoHarm)
+{
+    // A log that is read whole, so that the read is likely still on when the windows go.
+    std::string log = adifRecord("JA2A1");
+    for (int i = 0; i < 100000; ++i)
+        log += "<comment:99999999>x ";
+    sources().setAdifFile(writeLog(log));
+    QSignalSpy shown(&sources(), &logger::ContactSources::logRowsShown);
+
+    // The list goes: the rows are put nowhere.
+    pressHamlog();
+    ASSERT_TRUE(sources().reading());
+    form->setReferenceList(nullptr);
+    form2.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, kPatienceMs));
+
+    // The main window goes, and the sources with it: the read's contacts go nowhere.
+    form2 = std::make_unique<TForm2>(*form);
+    form->setReferenceList(form2.get());
+    pressHamlog();
+    ASSERT_TRUE(sources().reading());
+    form->setReferenceList(nullptr);
+    form2.reset();
+    form.reset();
+    settle();
+}
+
+#ifndef _WIN32
+TEST_F(ContactSourcesWindow, ALogThatIsAPipeGivesNoRowsAndHoldsNothing)
+{
+    const QString pipe = dir.filePath(QStringLiteral("pipe.adi"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    sources().setAdifFile(pipe);
+    QSignalSpy shown(&sources(), &logger::ContactSources::logRowsShown);
+    pressHamlog();
+    const bool read = QTest::qWaitFor([&] { return shown.count() == 1; }, kPatienceMs);
+    if (!read) { // a read that waits for a writer gets one, so that it ends
+        const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    EXPECT_TRUE(read) << "the read waited on the pipe for a writer";
+    EXPECT_TRUE(captions().isEmpty());
+}
+#endif
 
 TEST_F(ContactSourcesWindow, WithoutEitherKeyTheListIsHamlogsAlone)
 {
@@ -280,7 +395,7 @@ TEST_F(ContactSourcesWindow, WithoutEitherKeyTheListIsHamlogsAlone)
     // A log that is missing or unreadable gives no rows; the source stays set.
     sources().setAdifFile(dir.filePath(QStringLiteral("missing.adi")));
     EXPECT_TRUE(sources().active());
-    pressHamlog();
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
     EXPECT_EQ(captions(), QStringList{QStringLiteral("1-入力")});
 }
 
