@@ -200,16 +200,17 @@ CppWebBrowser::CppWebBrowser(QWidget* parent) : QWidget(parent)
 CppWebBrowser::~CppWebBrowser()
 {
     // ~QWebEnginePage answers every pending script, and a QPointer to this pane would still
-    // be set while this destructor runs: the answers are disarmed first, then the page ends
-    // while the members its events and answers touch are still here.
+    // be set while this destructor runs: the answers are disarmed first, then the view and
+    // its page end while the members their events and answers touch are still here. The view
+    // goes before the page, as Qt would end them: the other way round, a page closed with
+    // scripts pending at times lost cookies the site had just set.
     life_.reset();
     answerTimer_->stop();
     handlingLimit_->stop();
-    if (page_) {
+    if (page_)
         page_->disconnect(this);
-        delete std::exchange(page_, nullptr);
-    }
     delete std::exchange(view_, nullptr);
+    delete std::exchange(page_, nullptr);
 }
 
 void CppWebBrowser::ensureView()
