@@ -2,11 +2,11 @@
 // writing the whole rewritten text does: the same elements, attributes, texts and field
 // values, with the page's inline handlers working. Each page is loaded twice, rewritten once
 // each way, and the two pages are compared.
-#include "app/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 #include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
+#include "tests/browser/Rewriting.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -97,29 +97,8 @@ protected:
         if (!(complete.count() > 0 || complete.wait(30000)))
             return {};
         js(prepare + QStringLiteral(";document.body.querySelector('input,td,p').__kept=1;"));
-        QString html;
-        quint64 token = 0;
-        Awaited read;
-        browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
-            html = h;
-            token = t;
-            answered();
-        });
-        if (!read.wait())
-            return {};
-        const std::string page = ansiOf(html);
-        site::RewriteResult result = site::rewritePage(page, entry);
-        bool written = false;
-        Awaited done;
-        const auto finished = [&, answered = done.notifier()](bool ok) {
-            written = ok;
-            answered();
-        };
-        if (whole)
-            browser->writeBody(qStringOfAnsi(result.text()), token, finished);
-        else
-            browser->writeRewritten(html, page, std::move(result), token, finished);
-        if (!done.wait() || !written)
+        const BodyRead read = readWithTags(*browser);
+        if (!read.ok || !rewriteAndWrite(*browser, read, entry, whole))
             return {};
         return {
             js(kSnapshot).toString(),
@@ -216,17 +195,11 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
     QSignalSpy complete(browser.get(), &CppWebBrowser::documentComplete);
     browser->Navigate2(site->base() + QStringLiteral("/submit.aspx"));
     ASSERT_TRUE(complete.count() == 1 || complete.wait(30000));
-    QString html;
-    quint64 token = 0;
-    Awaited read;
-    browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
-        html = h;
-        token = t;
-        answered();
-    });
-    ASSERT_TRUE(read.wait());
-    const std::string page = ansiOf(html);
-    site::RewriteResult result = site::rewritePage(page, reportEntry());
+    const BodyRead read = readWithTags(*browser);
+    ASSERT_TRUE(read.ok);
+    const std::string page = ansiOf(read.html);
+    site::RewriteResult result = site::rewritePage(
+        page, site::ansiPageTags(read.tags, wideOf(read.html), page), reportEntry());
     ASSERT_FALSE(result.edits.empty());
 
     // The same page again: a new document, though its text is the same.
@@ -234,7 +207,7 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
     ASSERT_TRUE(complete.count() == 2 || complete.wait(30000));
     bool written = true;
     Awaited done;
-    browser->writeRewritten(html, page, std::move(result), token,
+    browser->writeRewritten(read.html, page, std::move(result), read.token,
                             [&, answered = done.notifier()](bool ok) {
                                 written = ok;
                                 answered();
