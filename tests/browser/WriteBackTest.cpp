@@ -161,6 +161,22 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
          dataUrl(QStringLiteral(
              "<h2>レポートの書き込み</h2><pre>\n\nx</pre><input name=txt_CallSignTo>")),
          QString(), reportEntry(), true},
+        {"a field with a sloppy quote, characters outside the code page",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p title=\"½\">— naïve © 😀</p>"
+                                "<form><input name=txt_Freq style=\"width:9em;\"\">"
+                                "<input type=hidden name=h value=\"Müller € ©\"></form>")),
+         QString(), reportEntry(), true},
+        {"fields on SVG and MathML elements",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>x</p><svg><a name=txt_CallSignTo "
+                                "xlink:href=#x><text>CW</text></a></svg><math><mi "
+                                "name=txt_QTH>x</mi></math>")),
+         QString(), reportEntry(), true},
+        {"an element a script made that the parser makes otherwise",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>— ©</p><form id=f>"
+                                "<input name=txt_Comments></form>")),
+         QStringLiteral("var i=document.createElement('image');i.setAttribute('name','txt_Freq');"
+                        "document.getElementById('f').appendChild(i);"),
+         reportEntry(), false},
     };
     for (const auto& c : cases) {
         const Outcome whole = rewrite(c.url, c.prepare, c.entry, true);
