@@ -310,20 +310,20 @@ TEST_F(EngineTags, APagesIdsStay)
         bool tied; // whether the whole write can tie the fields back
     } cases[] = {
         {"an earlier element with the form's id",
-         QStringLiteral("<p id=f>x</p><table><form id=f></form><tr><td>"
+         QStringLiteral("<p id=f>x</p><table><form id=f><tr><td>"
                         "<input name=txt_Freq></td></tr></table>"),
          false},
         {"the page's own id of the program's pattern, a form without id",
-         QStringLiteral("<p id=marlwick-form-0>x</p><table><form></form><tr><td>"
+         QStringLiteral("<p id=marlwick-form-0>x</p><table><form><tr><td>"
                         "<input name=txt_Freq></td></tr></table>"),
          true},
         {"a field naming a form id that no element has",
-         QStringLiteral("<input name=o form=marlwick-form-0><table><form></form><tr><td>"
+         QStringLiteral("<input name=o form=marlwick-form-0><table><form><tr><td>"
                         "<input name=txt_Freq></td></tr></table>"),
          true},
         {"two forms, one with an id",
-         QStringLiteral("<table><form id=g></form><tr><td><input name=txt_Freq></td></tr>"
-                        "</table><table><form></form><tr><td><input name=txt_QTH></td></tr>"
+         QStringLiteral("<table><form id=g><tr><td><input name=txt_Freq></td></tr>"
+                        "</table></form><table><form><tr><td><input name=txt_QTH></td></tr>"
                         "</table>"),
          true},
     };
@@ -331,6 +331,10 @@ TEST_F(EngineTags, APagesIdsStay)
         for (const bool whole : {false, true}) {
             const std::string name = c.name + writeName(whole).toStdString();
             ASSERT_TRUE(load(c.body)) << name;
+            // The field is its form's, though the form does not hold it.
+            ASSERT_TRUE(
+                js(QStringLiteral("!!document.querySelector('[name=txt_Freq]').form")).toBool())
+                << name;
             const QString forms = js(kForms).toString();
             const QJsonArray ids = jsonArray(js(kIds).toString());
             const BodyRead read = readWithTags(*browser);

@@ -129,7 +129,7 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
          QStringLiteral("document.getElementById('c').hasAttribute('selected')")},
         // Fields in a form that the parse would not give them again.
         {"form inside a table, with a character outside the code page",
-         QStringLiteral("<p>€ 😀</p><table><form id=f></form><tr><td>") + fields
+         QStringLiteral("<p>€ 😀</p><table><form id=f><tr><td>") + fields
              + QStringLiteral("</td></tr></table>"),
          {}},
         {"misnested forms",
