@@ -471,6 +471,12 @@ public:
 private:
     void step()
     {
+        // Most of a page is ASCII, one byte for one unit.
+        if (unit_ < wide_.size() && wide_[unit_] < 0x80) {
+            ++byte_;
+            ++unit_;
+            return;
+        }
         const std::size_t len = text::charLength(ansi_, byte_);
         const bool pair = len == 1 && unit_ + 1 < wide_.size()
                           && text::isHighSurrogate(wide_[unit_])
