@@ -191,13 +191,18 @@ int main(int argc, char** argv)
         b.write(whole, token2);
         t["write whole (script source, parse, layout)"].push_back(ms());
 
-        // The serializer alone, inside the page.
-        t["serializer inside the page"].push_back(
+        // The serializer alone, inside the page, with and without the list of start tags
+        // (the least of three alternating runs each, as other work on the machine only adds).
+        const QVariantList inPage =
             b.js(QStringLiteral(
-                     "(function(){var t=performance.now();window.__marlwick.read(-1,true);"
-                     "return performance.now()-t;})()"),
+                     "(function(){var m=window.__marlwick,w=1e9,o=1e9;for(var k=0;k<3;++k){"
+                     "var t=performance.now();m.read(-1,true);var u=performance.now();m.read(-1);"
+                     "var v=performance.now();w=Math.min(w,u-t);o=Math.min(o,v-u);}return "
+                     "[w,o];})()"),
                  true)
-                .toDouble());
+                .toList();
+        t["serializer inside the page"].push_back(inPage.value(0).toDouble());
+        t["serializer inside the page, text alone"].push_back(inPage.value(1).toDouble());
 
         // The engine's own round trip on the same page.
         b.load(html);
@@ -217,10 +222,11 @@ int main(int argc, char** argv)
                 static_cast<long long>(legacySize), static_cast<long long>(engineSize), tagCount,
                 edits);
     for (const char* step :
-         {"serializer inside the page", "read (serializer and transfer)",
-          "to code page 932, text and tags", "rewrite", "write the edits, with layout",
-          "whole text: as read, with the edits", "write whole (script source, parse, layout)",
-          "engine innerHTML read", "engine innerHTML write, with layout"})
+         {"serializer inside the page", "serializer inside the page, text alone",
+          "read (serializer and transfer)", "to code page 932, text and tags", "rewrite",
+          "write the edits, with layout", "whole text: as read, with the edits",
+          "write whole (script source, parse, layout)", "engine innerHTML read",
+          "engine innerHTML write, with layout"})
         std::printf("  %-44s %8.1f ms\n", step, median(t[step]));
     const double program = median(t["program: read, rewrite, write edits"]);
     const double engine = median(t["engine: read, write"]);

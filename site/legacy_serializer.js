@@ -252,22 +252,23 @@
         return parsed;
     }
 
-    // Gives `el` the attributes of `parsed`. Attributes go by namespace and local name, and
-    // new ones as copies of the parsed ones, so a name that setAttribute refuses (a page's
-    // sloppy `""` leaves an attribute named `"`) or a namespaced one comes over as parsed.
+    // Gives `el` the attributes of `parsed`. One that setAttributeNS refuses (a page's sloppy
+    // `""` leaves an attribute named `"`) comes over as a copy of the parsed one.
     function takeAttributes(el, parsed) {
-        for (var i = el.attributes.length - 1; i >= 0; --i) {
-            var a = el.attributes[i];
-            if (!parsed.hasAttributeNS(a.namespaceURI, a.localName))
-                el.removeAttributeNode(a);
+        var mine = el.getAttributeNames();
+        for (var i = mine.length - 1; i >= 0; --i) {
+            if (!parsed.hasAttribute(mine[i]))
+                el.removeAttribute(mine[i]);
         }
         for (var j = 0; j < parsed.attributes.length; ++j) {
-            var b = parsed.attributes[j];
-            var mine = el.getAttributeNodeNS(b.namespaceURI, b.localName);
-            if (mine === null)
-                el.setAttributeNodeNS(document.importNode(b, false));
-            else if (mine.value !== b.value)
-                mine.value = b.value;
+            var a = parsed.attributes[j];
+            if (el.getAttribute(a.name) === a.value)
+                continue;
+            try {
+                el.setAttributeNS(a.namespaceURI, a.name, a.value);
+            } catch (e) {
+                el.setAttributeNodeNS(document.importNode(a, false));
+            }
         }
     }
 
