@@ -40,7 +40,7 @@ public:
                 || page[t.to - 1] != '>' || t.firstAttribute > given.attributes.size()
                 || t.attributeCount > given.attributes.size() - t.firstAttribute)
                 continue;
-            std::size_t pos = t.from + 2; // a name of at least one character and a space
+            std::size_t pos = t.from + 3; // "<", a name of one character at least, a space
             bool fits = true;
             for (std::size_t i = 0; i < t.attributeCount && fits; ++i) {
                 const TagAttribute& a = given.attributes[t.firstAttribute + i];

@@ -9,9 +9,9 @@
 // [text, tags]: `tags` lists, for every element in the order of the text, where its start
 // tag and each of its attributes stand in the text, as the rewriting takes them (numbers
 // joined by ","; for each tag the position of its "<", the number of its attributes, for
-// each attribute the start and end of its name and the end of its value (its end, too, when
-// it has none), then the position behind the ">"; each position as its distance from the
-// one before). So the rewriting edits only where the engine has a start tag.
+// each attribute the start and end of its name and the end of its value (the end of its
+// name when it has none), then the position behind the ">"; each position as its distance
+// from the one before). So the rewriting edits only where the engine has a start tag.
 //
 // apply(token, edits, texts) changes the document read with that token, touching only the
 // elements whose start tags the edits fall in: each gets the attributes its new start tag
