@@ -92,10 +92,12 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     timer.start();
     QString body;
+    site::PageTags tags;
     quint64 token = 0;
     bool read = false;
-    browser.readBody([&](const QString& h, quint64 t) {
+    browser.readBodyWithTags([&](const QString& h, const site::PageTags& g, quint64 t) {
         body = h;
+        tags = g;
         token = t;
         read = true;
     });
@@ -105,7 +107,10 @@ int main(int argc, char** argv)
     site::EntrySnapshot entry;
     entry.comments = std::u16string(32767, u'&');
     const std::string page = ansiOf(body);
-    site::RewriteResult result = site::rewritePage(page, entry);
+    const std::u16string_view wide(reinterpret_cast<const char16_t*>(body.utf16()),
+                                   static_cast<std::size_t>(body.size()));
+    site::RewriteResult result =
+        site::rewritePage(page, site::ansiPageTags(tags, wide, page), entry);
     const qint64 rewriteMs = timer.elapsed() - readMs;
     const std::size_t edits = result.edits.size();
 

@@ -1,6 +1,7 @@
 // Rewriting a large report page: ASP.NET-style hidden state fields of several hundred KB,
 // a long list of recent reports in Japanese, and the form the rewriting fills.
 #include "site/DiagnosticDump.h"
+#include "site/PageMarkup.h"
 #include "site/PageRewrite.h"
 
 #include "text/AnsiText.h"
@@ -80,12 +81,71 @@ site::EntrySnapshot reportEntry()
     return e;
 }
 
+// The page as the pane reads it: the text in UTF-16 and the serializer's list of its start
+// tags, in UTF-16 positions.
+struct ReadPage {
+    std::u16string wide;
+    std::u16string list;
+};
+
+ReadPage readPage(const std::string& page)
+{
+    const site::PageTags tags = site::tagsOfMarkup(page);
+    std::vector<std::size_t> bytes;
+    for (const site::StartTag& t : tags.tags) {
+        bytes.push_back(t.from);
+        for (std::size_t i = 0; i < t.attributeCount; ++i) {
+            const site::TagAttribute& a = tags.attributes[t.firstAttribute + i];
+            bytes.insert(bytes.end(), {a.nameFrom, a.nameTo, a.valueTo});
+        }
+        bytes.push_back(t.to);
+    }
+    ReadPage r{text::fromAnsi(page), {}};
+    const std::vector<std::size_t> units = site::wideOffsets(r.wide, page, bytes);
+    std::string list;
+    std::size_t k = 0, last = 0;
+    const auto add = [&](std::size_t n) {
+        if (!list.empty())
+            list += ',';
+        list += std::to_string(n);
+    };
+    for (const site::StartTag& t : tags.tags) {
+        add(units[k] - last);
+        last = units[k++];
+        add(t.attributeCount);
+        for (std::size_t i = 0; i < 3 * t.attributeCount + 1; ++i) {
+            add(units[k] - last);
+            last = units[k++];
+        }
+    }
+    r.list.assign(list.begin(), list.end());
+    return r;
+}
+
+// What the program does with the pane's read before the rewriting: the list decoded and its
+// positions moved to the bytes of the code page text.
+void BM_TagsToCodePage(benchmark::State& state)
+{
+    const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
+    const ReadPage read = readPage(page);
+    for (auto _ : state) {
+        const site::PageTags tags =
+            site::ansiPageTags(site::decodePageTags(read.list), read.wide, page);
+        benchmark::DoNotOptimize(tags.tags.data());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
+                            * static_cast<int64_t>(page.size()));
+}
+BENCHMARK(BM_TagsToCodePage)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
 void BM_RewriteReportPage(benchmark::State& state)
 {
     const std::string page = reportPage(static_cast<std::size_t>(state.range(0)));
+    // In the program the engine's serializer reports the start tags with the text.
+    const site::PageTags tags = site::tagsOfMarkup(page);
     const site::EntrySnapshot e = reportEntry();
     for (auto _ : state) {
-        auto r = site::rewritePage(page, e);
+        auto r = site::rewritePage(page, tags, e);
         benchmark::DoNotOptimize(r.text().data());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations())
@@ -132,9 +192,9 @@ BENCHMARK(BM_TenMemmemScans)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
 void BM_MaskRewrittenPage(benchmark::State& state)
 {
+    const std::string loaded = reportPage(static_cast<std::size_t>(state.range(0)));
     const std::string page =
-        site::rewritePage(reportPage(static_cast<std::size_t>(state.range(0))), reportEntry())
-            .text();
+        site::rewritePage(loaded, site::tagsOfMarkup(loaded), reportEntry()).text();
     for (auto _ : state) {
         auto masked = site::maskPassword(page);
         benchmark::DoNotOptimize(masked.data());
@@ -169,18 +229,23 @@ int main(int argc, char** argv)
     // The ratio the goal is set in, from interleaved runs so that load on the machine hits
     // both alike.
     const std::string page = reportPage(1 << 20);
+    const ReadPage read = readPage(page);
     const site::EntrySnapshot e = reportEntry();
     std::vector<double> rewrite, scans;
     for (int round = 0; round < 15; ++round) {
-        rewrite.push_back(medianCpuMs(
-            5, [&] { benchmark::DoNotOptimize(site::rewritePage(page, e).text().data()); }));
+        rewrite.push_back(medianCpuMs(5, [&] {
+            const site::PageTags tags =
+                site::ansiPageTags(site::decodePageTags(read.list), read.wide, page);
+            benchmark::DoNotOptimize(site::rewritePage(page, tags, e).text().data());
+        }));
         scans.push_back(medianCpuMs(5, [&] { benchmark::DoNotOptimize(tenMemmemScans(page)); }));
     }
     std::sort(rewrite.begin(), rewrite.end());
     std::sort(scans.begin(), scans.end());
     const double r = rewrite[rewrite.size() / 2], m = scans[scans.size() / 2];
     std::printf(
-        "rewriting of a 1 MB page: %.2f ms CPU, ten memmem scans: %.2f ms CPU, ratio %.2f\n", r, m,
-        r / m);
+        "rewriting of a 1 MB page, with its tags taken from the serializer's list: %.2f ms CPU, "
+        "ten memmem scans: %.2f ms CPU, ratio %.2f\n",
+        r, m, r / m);
     return 0;
 }

@@ -96,12 +96,17 @@ public:
         QObject::disconnect(c);
     }
 
-    std::pair<QString, quint64> read()
+    struct Read {
+        QString html;
+        site::PageTags tags;
+        quint64 token = 0;
+    };
+    Read read()
     {
-        std::pair<QString, quint64> r;
+        Read r;
         bool done = false;
-        browser_.readBody([&](const QString& h, quint64 t) {
-            r = {h, t};
+        browser_.readBodyWithTags([&](const QString& h, const site::PageTags& g, quint64 t) {
+            r = {h, g, t};
             done = true;
         });
         waitFor([&] { return done; });
@@ -146,47 +151,58 @@ int main(int argc, char** argv)
     QElapsedTimer timer;
     const auto ms = [&] { return double(timer.nsecsElapsed()) / 1e6; };
     qsizetype legacySize = 0, engineSize = 0;
-    std::size_t edits = 0;
+    std::size_t edits = 0, tagCount = 0;
     for (int i = 0; i < runs; ++i) {
         // What the program does after a load: read, rewrite, write only the edited elements.
         b.load(html);
         timer.start();
-        auto [text, token] = b.read();
+        auto [text, tags, token] = b.read();
         const double readMs = ms();
         timer.start();
         const std::string ansi = ansiOf(text);
+        const std::u16string_view wide(reinterpret_cast<const char16_t*>(text.utf16()),
+                                       static_cast<std::size_t>(text.size()));
+        const site::PageTags ansiTags = site::ansiPageTags(tags, wide, ansi);
         const double toAnsiMs = ms();
         timer.start();
-        site::RewriteResult result = site::rewritePage(ansi, reportEntry());
+        site::RewriteResult result = site::rewritePage(ansi, ansiTags, reportEntry());
         const double rewriteMs = ms();
+        tagCount = tags.tags.size();
         edits = result.edits.size();
-        const std::string rewritten = result.text();
+        // What the whole write would write: the text as read with the edits put in.
+        timer.start();
+        const QString whole = QString::fromStdU16String(site::rewrittenWide(wide, ansi, result));
+        const double wholeMs = ms();
         timer.start();
         b.writeRewritten(text, ansi, std::move(result), token);
         const double editMs = ms();
         t["read (serializer and transfer)"].push_back(readMs);
-        t["to code page 932"].push_back(toAnsiMs);
+        t["to code page 932, text and tags"].push_back(toAnsiMs);
         t["rewrite"].push_back(rewriteMs);
         t["write the edits, with layout"].push_back(editMs);
         t["program: read, rewrite, write edits"].push_back(readMs + toAnsiMs + rewriteMs + editMs);
         legacySize = text.size();
 
-        // The same page written back whole, as before.
+        // The same page written back whole.
         b.load(html);
-        auto [again, token2] = b.read();
+        const quint64 token2 = b.read().token;
+        t["whole text: as read, with the edits"].push_back(wholeMs);
         timer.start();
-        const QString back = qStringOfAnsi(rewritten);
-        t["from code page 932"].push_back(ms());
-        timer.start();
-        b.write(back, token2);
+        b.write(whole, token2);
         t["write whole (script source, parse, layout)"].push_back(ms());
 
-        // The serializer alone, inside the page.
-        t["serializer inside the page"].push_back(
-            b.js(QStringLiteral("(function(){var t=performance.now();window.__marlwick.read(-1);"
-                                "return performance.now()-t;})()"),
+        // The serializer alone, inside the page, with and without the list of start tags
+        // (the least of three alternating runs each, as other work on the machine only adds).
+        const QVariantList inPage =
+            b.js(QStringLiteral(
+                     "(function(){var m=window.__marlwick,w=1e9,o=1e9;for(var k=0;k<3;++k){"
+                     "var t=performance.now();m.read(-1,true);var u=performance.now();m.read(-1);"
+                     "var v=performance.now();w=Math.min(w,u-t);o=Math.min(o,v-u);}return "
+                     "[w,o];})()"),
                  true)
-                .toDouble());
+                .toList();
+        t["serializer inside the page"].push_back(inPage.value(0).toDouble());
+        t["serializer inside the page, text alone"].push_back(inPage.value(1).toDouble());
 
         // The engine's own round trip on the same page.
         b.load(html);
@@ -201,12 +217,16 @@ int main(int argc, char** argv)
         t["engine: read, write"].push_back(engineRead + ms());
         engineSize = engineText.size();
     }
-    std::printf("page body: %lld characters legacy, %lld characters engine; %zu edits\n",
-                static_cast<long long>(legacySize), static_cast<long long>(engineSize), edits);
-    for (const char* step : {"serializer inside the page", "read (serializer and transfer)",
-                             "to code page 932", "rewrite", "write the edits, with layout",
-                             "from code page 932", "write whole (script source, parse, layout)",
-                             "engine innerHTML read", "engine innerHTML write, with layout"})
+    std::printf("page body: %lld characters legacy, %lld characters engine; %zu start tags, "
+                "%zu edits\n",
+                static_cast<long long>(legacySize), static_cast<long long>(engineSize), tagCount,
+                edits);
+    for (const char* step :
+         {"serializer inside the page", "serializer inside the page, text alone",
+          "read (serializer and transfer)", "to code page 932, text and tags", "rewrite",
+          "write the edits, with layout", "whole text: as read, with the edits",
+          "write whole (script source, parse, layout)", "engine innerHTML read",
+          "engine innerHTML write, with layout"})
         std::printf("  %-44s %8.1f ms\n", step, median(t[step]));
     const double program = median(t["program: read, rewrite, write edits"]);
     const double engine = median(t["engine: read, write"]);

@@ -456,6 +456,30 @@ void CppWebBrowser::readBody(std::function<void(const QString&, quint64)> done)
     });
 }
 
+void CppWebBrowser::readBodyWithTags(
+    std::function<void(const QString&, const site::PageTags&, quint64)> done)
+{
+    if (!view_) {
+        done(QString(), {}, 0);
+        return;
+    }
+    const quint64 token = navigation_;
+    const QString script = moduleCall(QStringLiteral("read(%1,true)").arg(token));
+    runScript(script, [token, done](const QVariant& result) {
+        const QVariantList answer = result.toList();
+        if (answer.size() != 2 || answer[0].typeId() != QMetaType::QString) {
+            done(QString(), {}, token);
+            return;
+        }
+        const QString tagList = answer[1].toString();
+        done(answer[0].toString(),
+             site::decodePageTags(
+                 std::u16string_view(reinterpret_cast<const char16_t*>(tagList.utf16()),
+                                     static_cast<std::size_t>(tagList.size()))),
+             token);
+    });
+}
+
 void CppWebBrowser::writeBody(const QString& html, quint64 token, std::function<void(bool)> done)
 {
     // A navigation that started after the read means another document: drop the write.
@@ -501,10 +525,15 @@ void CppWebBrowser::writeRewritten(const QString& loaded, std::string_view loade
         edits.append({static_cast<qsizetype>(units[2 * i]),
                       static_cast<qsizetype>(units[2 * i + 1]), it->second});
     }
+    // Only when the edits cannot be made element by element: the text as read with the edits
+    // put in, not the text the rewriting made, which lost what the code page cannot hold.
     editBody(
         edits, texts,
-        [result = std::move(result)] {
-            return QString::fromStdU16String(text::fromAnsi(result.text()));
+        [loaded, result = std::move(result)] {
+            const std::u16string_view wide(reinterpret_cast<const char16_t*>(loaded.utf16()),
+                                           static_cast<std::size_t>(loaded.size()));
+            return QString::fromStdU16String(
+                site::rewrittenWide(wide, result.loaded ? *result.loaded : "", result));
         },
         token, std::move(done));
 }

@@ -62,6 +62,11 @@ public:
     // Reads the body in the legacy serialisation. `done` gets the text and a token naming
     // the document it came from, or a null string when there is no document with a body.
     void readBody(std::function<void(const QString& html, quint64 token)> done);
+    // The same, with where the engine's start tags and their attributes stand in the text
+    // (positions in its UTF-16 units; empty with a null text): the only places the rewriting
+    // may edit.
+    void readBodyWithTags(
+        std::function<void(const QString& html, const site::PageTags& tags, quint64 token)> done);
     // Replaces the body's HTML, unless another navigation has started since the read that
     // gave `token`; `done` (optional) learns whether it was written. Each field stays in the
     // form it belonged to, where the parse of the new text would move it. A write also
@@ -69,10 +74,14 @@ public:
     void writeBody(const QString& html, quint64 token, std::function<void(bool)> done = {});
     // Writes the rewriting's result for the body text `loaded` (its code page 932 form
     // `loadedAnsi`) back, touching only the elements whose start tags the edits fall in: each
-    // gets the attributes of its new start tag, every other node stays as it is, characters
-    // outside the code page and each field's form included. The whole text is written only
-    // when an edit reaches beyond a start tag or a new tag does not parse to the same
-    // element. Same rule and `done` as writeBody.
+    // gets the attributes of its new start tag as the parse reads it where the element
+    // stands (SVG and MathML included), every other node stays as it is, characters outside
+    // the code page and each field's form included. The whole text (site::rewrittenWide: the
+    // text as read with the edits put in, so every character outside them stays) is written
+    // only when an edit reaches beyond a start tag the read reported or a new tag does not
+    // parse to one element of the same name and namespace, which only an element that a
+    // page's script made and the parser cannot make again does. Same rule and `done` as
+    // writeBody.
     void writeRewritten(const QString& loaded, std::string_view loadedAnsi,
                         site::RewriteResult result, quint64 token,
                         std::function<void(bool)> done = {});

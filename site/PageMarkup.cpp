@@ -411,4 +411,48 @@ private:
 
 std::vector<Markup> markupOf(std::string_view ansiPage) { return Scanner(ansiPage).run(); }
 
+PageTags tagsOfMarkup(std::string_view ansiPage)
+{
+    const std::vector<Markup> m = markupOf(ansiPage);
+    const std::size_t size = ansiPage.size();
+    // The end of the run of class `c` that begins at `p`.
+    const auto runEnd = [&](std::size_t p, Markup c) {
+        while (p < size && m[p] == c)
+            ++p;
+        return p;
+    };
+    PageTags out;
+    for (std::size_t i = 0; i < size;) {
+        if (m[i] != Markup::TagName || ansiPage[i] != '<') {
+            ++i;
+            continue;
+        }
+        StartTag tag{i, 0, out.attributes.size(), 0};
+        std::size_t p = runEnd(i, Markup::TagName);
+        while (p < size && m[p] != Markup::TagClose && m[p] != Markup::TagName) {
+            if (m[p] != Markup::AttributeName) {
+                ++p;
+                continue;
+            }
+            TagAttribute a{p, runEnd(p, Markup::AttributeName), 0};
+            a.valueTo = a.nameTo;
+            if (a.nameTo < size && ansiPage[a.nameTo] == '=' && m[a.nameTo] == Markup::TagSpace)
+                a.valueTo = a.nameTo + 1 < size && m[a.nameTo + 1] == Markup::Value
+                                ? runEnd(a.nameTo + 1, Markup::Value)
+                                : a.nameTo + 1;
+            out.attributes.push_back(a);
+            p = a.valueTo;
+        }
+        if (p < size && m[p] == Markup::TagClose) {
+            tag.to = p + 1;
+            tag.attributeCount = out.attributes.size() - tag.firstAttribute;
+            out.tags.push_back(tag);
+        } else {
+            out.attributes.resize(tag.firstAttribute);
+        }
+        i = p;
+    }
+    return out;
+}
+
 } // namespace site

@@ -151,7 +151,8 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
     // The pane answers only while it lives, and this window ends it first of all (~TForm1), so
     // the answer finds the window whole.
     TForm1* const self = this;
-    CppWebBrowser1->readBody([self, sitePage](const QString& html, quint64 token) {
+    CppWebBrowser1->readBodyWithTags([self, sitePage](const QString& html,
+                                                      const site::PageTags& tags, quint64 token) {
         // No document with a body (a download, an image): nothing is edited.
         if (html.isNull())
             return;
@@ -159,8 +160,12 @@ void TForm1::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
         const auto args = commandLine();
         const auto folder = programFolder();
         site::dumpPage(1, page, folder, args);
+        // Edits go only into the start tags the engine reported, at their bytes in the page text.
+        const std::u16string_view wide(reinterpret_cast<const char16_t*>(html.utf16()),
+                                       static_cast<std::size_t>(html.size()));
         // The entry values are read now, when the page text has arrived.
-        site::RewriteResult result = site::rewritePage(page, self->entrySnapshot(), sitePage);
+        site::RewriteResult result = site::rewritePage(page, site::ansiPageTags(tags, wide, page),
+                                                       self->entrySnapshot(), sitePage);
         self->Button6->setEnabled(result.backEnabled);
         if (site::dumpSwitchGiven(args))
             site::dumpPage(2, result.text(), folder, args);

@@ -1,24 +1,33 @@
 // The page side of the browser pane, in an isolated world (page scripts cannot see or change
 // it), defined once per document:
 //
-// read(token) writes the body's live DOM in the legacy serialisation that the page rewriting
-// searches: attributes unquoted where that is unambiguous, boolean attributes bare, and on
-// input elements type, value and name last, with the value the field holds now. It stamps
-// the document with the token, so that a later write can tell it is still the same document,
-// and keeps where each start tag stands in the text.
+// read(token, withTags) writes the body's live DOM in the legacy serialisation that the page
+// rewriting searches: attributes unquoted where that is unambiguous, boolean attributes bare,
+// and on input elements type, value and name last, with the value the field holds now. It
+// stamps the document with the token, so that a later write can tell it is still the same
+// document, and keeps where each start tag stands in the text. With `withTags` it answers
+// [text, tags]: `tags` lists, for every element in the order of the text, where its start
+// tag and each of its attributes stand in the text, as the rewriting takes them (numbers
+// joined by ","; for each tag the position of its "<", the number of its attributes, for
+// each attribute the start and end of its name and the end of its value (the end of its
+// name when it has none), then the position behind the ">"; each position as its distance
+// from the one before). So the rewriting edits only where the engine has a start tag.
 //
 // apply(token, edits, texts) changes the document read with that token, touching only the
 // elements whose start tags the edits fall in: each gets the attributes its new start tag
-// parses to; every other node, and each field's form, stays as it is. What the whole write
-// does to every form field (values, checks and choices back to what their markup says) is
-// done too. `edits` is flat: from, to, index into `texts`, ... with positions in the text
-// read, ascending. Answers "done", "stale" (not the document read, or already written) or
-// "whole" (an edit reaches beyond a start tag, or a new tag parses to another element; then
-// nothing was changed).
+// parses to, read where the element stands (in SVG or MathML for their elements); every other
+// node, and each field's form, stays as it is. What the whole write does to every form field
+// (values, checks and choices back to what their markup says) is done too. `edits` is flat:
+// from, to, index into `texts`, ... with positions in the text read, ascending. Answers
+// "done", "stale" (not the document read, or already written) or "whole" (an edit reaches
+// beyond a start tag, or a new tag parses to another element; then nothing was changed).
 //
 // whole(token, html) writes `html` into the body, each field staying in the form it belonged
 // to where the parse would move it (a form inside a table keeps no fields of its own when
-// parsed again): such a field is tied to its form by the form attribute.
+// parsed again): such a field is tied to its form by the form attribute, through the form's
+// own id, or one that nothing in the page uses when the form has none. A page's ids are
+// never changed: a field whose form has an id that an earlier element also has cannot be
+// tied and stays where the parse puts it.
 //
 // After either write, in the same turn, each select takes its chosen option's background
 // (highlightSelects): the engine paints no option background on a closed select.
@@ -50,6 +59,8 @@
     // A text's first line break right after these start tags is dropped when parsed.
     var LEADING_NEWLINE = setOf(['pre', 'listing', 'textarea']);
     var HTML_NS = 'http://www.w3.org/1999/xhtml';
+    var SVG_NS = 'http://www.w3.org/2000/svg';
+    var MATHML_NS = 'http://www.w3.org/1998/Math/MathML';
 
     var TEXT_SPECIAL = /[&<>\u00a0]/;
     var VALUE_SPECIAL = /[&\u00a0]/;
@@ -62,26 +73,35 @@
                 .replace(/\u00a0/g, '&nbsp;');
     }
 
-    // Also says, through `lossy`, when parsing the result gives another value than `value`.
+    // The start tag being written, and where each of its attributes' name and value end
+    // stand in it: name start, name end, value end, ...
+    var tagText = '', spans = [];
+
+    // Adds an attribute to `tagText`. Also says, through `lossy`, when parsing the result
+    // gives another value than `value`.
     var lossy = false;
     function attribute(name, value) {
+        var from = tagText.length + 1;
         if (BOOLEAN[name] === true) {
             if (value !== '')
                 lossy = true;
-            return ' ' + name;
+            tagText += ' ' + name;
+        } else if (value === '') {
+            tagText += ' ' + name + '=""';
+        } else {
+            var escaped = VALUE_SPECIAL.test(value)
+                ? value.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;') : value;
+            if (NEEDS_QUOTES.test(value))
+                tagText += ' ' + name + '="' + escaped.replace(/"/g, '&quot;') + '"';
+            else
+                tagText += ' ' + name + '=' + escaped;
         }
-        if (value === '')
-            return ' ' + name + '=""';
-        var escaped = VALUE_SPECIAL.test(value)
-            ? value.replace(/&/g, '&amp;').replace(/\u00a0/g, '&nbsp;') : value;
-        if (NEEDS_QUOTES.test(value))
-            return ' ' + name + '="' + escaped.replace(/"/g, '&quot;') + '"';
-        return ' ' + name + '=' + escaped;
+        spans.push(from, from + name.length, tagText.length);
     }
 
     var last = null;
 
-    function read(token) {
+    function read(token, withTags) {
         var body = document.body;
         if (!body)
             return null;
@@ -92,6 +112,11 @@
             length += piece.length;
         }
         var starts = [], ends = [], elements = [];
+        var tags = [], lastPosition = 0; // the list for the rewriting
+        function position(p) {
+            tags.push(p - lastPosition);
+            lastPosition = p;
+        }
         var reparsed = []; // elements whose attributes the whole write would change
         var liveValues = []; // index, value: inputs whose value written is not their attribute
 
@@ -107,32 +132,39 @@
                 emit('</form>');
             var start = length;
             lossy = false;
-            var t = '<' + tag;
+            tagText = '<' + tag;
+            spans.length = 0;
             // Names and values as strings: the attribute nodes themselves are never created.
             var names = el.getAttributeNames();
             if (tag === 'input') {
                 for (var i = 0; i < names.length; ++i) {
                     var name = names[i];
                     if (name !== 'type' && name !== 'value' && name !== 'name')
-                        t += attribute(name, el.getAttribute(name));
+                        attribute(name, el.getAttribute(name));
                 }
                 var type = el.getAttribute('type');
                 if (type !== null)
-                    t += attribute('type', type);
+                    attribute('type', type);
                 var live = el.value, value = el.getAttribute('value');
                 if (value !== null || live !== '') {
-                    t += attribute('value', live);
+                    attribute('value', live);
                     if (value !== live)
                         liveValues.push(elements.length, live); // this element's index
                 }
                 var inputName = el.getAttribute('name');
                 if (inputName !== null)
-                    t += attribute('name', inputName);
+                    attribute('name', inputName);
             } else {
                 for (var j = 0; j < names.length; ++j)
-                    t += attribute(names[j], el.getAttribute(names[j]));
+                    attribute(names[j], el.getAttribute(names[j]));
             }
-            emit(t + '>');
+            tagText += '>';
+            emit(tagText);
+            position(start);
+            tags.push(spans.length / 3);
+            for (var s = 0; s < spans.length; ++s)
+                position(start + spans[s]);
+            position(length);
             starts.push(start);
             ends.push(length);
             elements.push(el);
@@ -177,7 +209,7 @@
         var out = parts.join('');
         last = {token: token, text: out, starts: starts, ends: ends, elements: elements,
                 reparsed: reparsed, liveValues: liveValues};
-        return out;
+        return withTags ? [out, tags.join(',')] : out;
     }
 
     // The index of the last start tag that begins at or before `pos`, or -1.
@@ -195,48 +227,48 @@
         return found;
     }
 
-    var PLAIN_NAME = /^[a-z_][-a-z0-9_.]*$/;
-    var scratch = null;
-    function nameAllowed(name) {
-        scratch = scratch || document.createElement('span');
-        try {
-            scratch.setAttribute(name, '');
-            scratch.removeAttribute(name);
-            return true;
-        } catch (e) {
-            return false;
-        }
-    }
-
-    // The element that `tagText` parses to, when it is one HTML element of the same name as
-    // `el`, keeps an input's type and has only attribute names that can be set; else null.
-    // It only lends its attributes, so one serves every element whose new tag reads alike.
+    // The element that `tagText` parses to where `el` stands, when it is one element of the
+    // same name and namespace and keeps an input's type; else null. An element of SVG or
+    // MathML is read inside an svg or math element, as the page's parse read it. It only lends
+    // its attributes, so one serves every element whose new tag reads alike.
     function parsedTag(tagText, el, template) {
-        template.innerHTML = tagText;
-        var parsed = template.content.firstChild;
-        if (!parsed || parsed !== template.content.lastChild || parsed.nodeType !== 1 ||
-            parsed.localName !== el.localName || parsed.namespaceURI !== HTML_NS)
-            return null;
-        if (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))
-            return null;
-        var names = parsed.getAttributeNames();
-        for (var i = 0; i < names.length; ++i) {
-            if (!PLAIN_NAME.test(names[i]) && !nameAllowed(names[i]))
+        var ns = el.namespaceURI;
+        var root = ns === SVG_NS ? 'svg' : ns === MATHML_NS ? 'math' : null;
+        var wrapped = root !== null && el.localName !== root;
+        template.innerHTML = wrapped ? '<' + root + '>' + tagText : tagText;
+        var holder = template.content;
+        if (wrapped) {
+            holder = holder.firstChild;
+            if (!holder || holder !== template.content.lastChild || holder.namespaceURI !== ns)
                 return null;
         }
+        var parsed = holder.firstChild;
+        if (!parsed || parsed !== holder.lastChild || parsed.nodeType !== 1 ||
+            parsed.localName !== el.localName || parsed.namespaceURI !== ns)
+            return null;
+        if (ns === HTML_NS && el.localName === 'input' &&
+            parsed.getAttribute('type') !== el.getAttribute('type'))
+            return null;
         return parsed;
     }
 
+    // Gives `el` the attributes of `parsed`. One that setAttributeNS refuses (a page's sloppy
+    // `""` leaves an attribute named `"`) comes over as a copy of the parsed one.
     function takeAttributes(el, parsed) {
-        for (var i = el.attributes.length - 1; i >= 0; --i) {
-            var name = el.attributes[i].name;
-            if (!parsed.hasAttribute(name))
-                el.removeAttribute(name);
+        var mine = el.getAttributeNames();
+        for (var i = mine.length - 1; i >= 0; --i) {
+            if (!parsed.hasAttribute(mine[i]))
+                el.removeAttribute(mine[i]);
         }
         for (var j = 0; j < parsed.attributes.length; ++j) {
             var a = parsed.attributes[j];
-            if (el.getAttribute(a.name) !== a.value)
-                el.setAttribute(a.name, a.value);
+            if (el.getAttribute(a.name) === a.value)
+                continue;
+            try {
+                el.setAttributeNS(a.namespaceURI, a.name, a.value);
+            } catch (e) {
+                el.setAttributeNodeNS(document.importNode(a, false));
+            }
         }
     }
 
@@ -313,6 +345,7 @@
             var el = r.elements[order[p]], newTag = changed[order[p]];
             var parsed = parsedTags.get(keys[order[p]]);
             if (!parsed || parsed.localName !== el.localName ||
+                parsed.namespaceURI !== el.namespaceURI ||
                 (el.localName === 'input' && parsed.getAttribute('type') !== el.getAttribute('type'))) {
                 parsed = parsedTag(newTag, el, template);
                 if (parsed)
@@ -336,19 +369,23 @@
 
     var LISTED = 'button,fieldset,input,object,output,select,textarea';
 
-    // Ties `field` to `form` (null: to no form) through the form attribute.
-    function tieToForm(field, form) {
+    // Ties `field` to `form` (null: to no form) through the form attribute. A form without an
+    // id gets one that no element has and that the page's text `html` does not hold, so no
+    // reference of the page points at it.
+    function tieToForm(field, form, html) {
         if (!form) {
             field.setAttribute('form', '');
             return;
         }
-        if (!form.id || document.getElementById(form.id) !== form) {
+        if (!form.hasAttribute('id')) {
             var n = 0;
-            while (document.getElementById('marlwick-form-' + n))
+            while (document.getElementById('marlwick-form-' + n) ||
+                   html.indexOf('marlwick-form-' + n) >= 0)
                 ++n;
             form.id = 'marlwick-form-' + n;
         }
-        field.setAttribute('form', form.id);
+        if (form.id !== '' && document.getElementById(form.id) === form)
+            field.setAttribute('form', form.id);
     }
 
     function whole(token, html) {
@@ -377,7 +414,7 @@
                     want = newForms[oldForms.get(want)];
                 }
                 if (after[j].form !== want)
-                    tieToForm(after[j], want);
+                    tieToForm(after[j], want, html);
             }
         }
         highlightSelects(token);

@@ -2,12 +2,11 @@
 // written back both ways (the targeted write-back and the whole write): no text of the page
 // or of a value turns into markup, every other node stays as it was, each field stays in its
 // form, and the fields get exactly their values. The password goes only to the site's origin.
-#include "app/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/browser/ReportPages.h"
-#include "text/AnsiText.h"
+#include "tests/browser/Rewriting.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -25,7 +24,7 @@ const QString kShape = QStringLiteral(R"((function () {
         else if (n.nodeType === 8) out.push('C' + n.data);
         if (n.nodeType !== 1) return;
         var a = [].filter.call(n.attributes, function (x) {
-            return !/^(value|style|selected|disabled|form)$/.test(x.name) && x.value.indexOf('marlwick-form-') !== 0;
+            return !/^(value|style|selected|disabled|form)$/.test(x.name);
         }).map(function (x) { return x.name + '=' + x.value; }).sort();
         out.push('<' + n.namespaceURI.slice(-4) + ':' + n.localName + ' ' + a.join(' '));
         var kids = n.localName === 'template' ? n.content.childNodes : n.childNodes;
@@ -76,30 +75,8 @@ protected:
             return w;
         w.shapeBefore = js(kShape).toString();
         w.formsBefore = js(kForms).toString();
-        QString html;
-        quint64 token = 0;
-        Awaited read;
-        form->CppWebBrowser1->readBody(
-            [&, answered = read.notifier()](const QString& h, quint64 t) {
-                html = h;
-                token = t;
-                answered();
-            });
-        if (!read.wait())
-            return w;
-        const std::string page = ansiOf(html);
-        site::RewriteResult result = site::rewritePage(page, entry);
-        Awaited done;
-        const auto finished = [&, answered = done.notifier()](bool ok) {
-            w.ok = ok;
-            answered();
-        };
-        if (whole)
-            form->CppWebBrowser1->writeBody(qStringOfAnsi(result.text()), token, finished);
-        else
-            form->CppWebBrowser1->writeRewritten(html, page, std::move(result), token, finished);
-        if (!done.wait())
-            w.ok = false;
+        const BodyRead read = readWithTags(*form->CppWebBrowser1);
+        w.ok = read.ok && rewriteAndWrite(*form->CppWebBrowser1, read, entry, whole);
         w.shapeAfter = js(kShape).toString();
         w.formsAfter = js(kForms).toString();
         return w;
@@ -152,7 +129,7 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
          QStringLiteral("document.getElementById('c').hasAttribute('selected')")},
         // Fields in a form that the parse would not give them again.
         {"form inside a table, with a character outside the code page",
-         QStringLiteral("<p>€ 😀</p><table><form id=f></form><tr><td>") + fields
+         QStringLiteral("<p>€ 😀</p><table><form id=f><tr><td>") + fields
              + QStringLiteral("</td></tr></table>"),
          {}},
         {"misnested forms",
@@ -183,11 +160,7 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
             EXPECT_TRUE(
                 js(QStringLiteral("!!(%1)").arg(c.check.isEmpty() ? filled : c.check)).toBool())
                 << name.toStdString();
-            // Only the targeted write keeps characters outside the code page.
-            const QString expectedShape =
-                whole ? QString::fromStdU16String(text::roundTrip(w.shapeBefore.toStdU16String()))
-                      : w.shapeBefore;
-            EXPECT_EQ(w.shapeAfter, expectedShape) << name.toStdString();
+            EXPECT_EQ(w.shapeAfter, w.shapeBefore) << name.toStdString();
             EXPECT_EQ(w.formsAfter, w.formsBefore) << name.toStdString();
             EXPECT_FALSE(js(QStringLiteral("!!window.__hit")).toBool()) << name.toStdString();
         }

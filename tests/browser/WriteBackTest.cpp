@@ -2,11 +2,11 @@
 // writing the whole rewritten text does: the same elements, attributes, texts and field
 // values, with the page's inline handlers working. Each page is loaded twice, rewritten once
 // each way, and the two pages are compared.
-#include "app/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 #include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
+#include "tests/browser/Rewriting.h"
 
 #include <QApplication>
 #include <QSignalSpy>
@@ -97,29 +97,8 @@ protected:
         if (!(complete.count() > 0 || complete.wait(30000)))
             return {};
         js(prepare + QStringLiteral(";document.body.querySelector('input,td,p').__kept=1;"));
-        QString html;
-        quint64 token = 0;
-        Awaited read;
-        browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
-            html = h;
-            token = t;
-            answered();
-        });
-        if (!read.wait())
-            return {};
-        const std::string page = ansiOf(html);
-        site::RewriteResult result = site::rewritePage(page, entry);
-        bool written = false;
-        Awaited done;
-        const auto finished = [&, answered = done.notifier()](bool ok) {
-            written = ok;
-            answered();
-        };
-        if (whole)
-            browser->writeBody(qStringOfAnsi(result.text()), token, finished);
-        else
-            browser->writeRewritten(html, page, std::move(result), token, finished);
-        if (!done.wait() || !written)
+        const BodyRead read = readWithTags(*browser);
+        if (!read.ok || !rewriteAndWrite(*browser, read, entry, whole))
             return {};
         return {
             js(kSnapshot).toString(),
@@ -182,6 +161,22 @@ TEST_F(WriteBack, EditsLeaveThePageAsTheWholeWrite)
          dataUrl(QStringLiteral(
              "<h2>レポートの書き込み</h2><pre>\n\nx</pre><input name=txt_CallSignTo>")),
          QString(), reportEntry(), true},
+        {"a field with a sloppy quote, characters outside the code page",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p title=\"½\">— naïve © 😀</p>"
+                                "<form><input name=txt_Freq style=\"width:9em;\"\">"
+                                "<input type=hidden name=h value=\"Müller € ©\"></form>")),
+         QString(), reportEntry(), true},
+        {"fields on SVG and MathML elements",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>x</p><svg><a name=txt_CallSignTo "
+                                "xlink:href=#x><text>CW</text></a></svg><math><mi "
+                                "name=txt_QTH>x</mi></math>")),
+         QString(), reportEntry(), true},
+        {"an element a script made that the parser makes otherwise",
+         dataUrl(QStringLiteral("<h2>レポートの書き込み</h2><p>— ©</p><form id=f>"
+                                "<input name=txt_Comments></form>")),
+         QStringLiteral("var i=document.createElement('image');i.setAttribute('name','txt_Freq');"
+                        "document.getElementById('f').appendChild(i);"),
+         reportEntry(), false},
     };
     for (const auto& c : cases) {
         const Outcome whole = rewrite(c.url, c.prepare, c.entry, true);
@@ -216,17 +211,11 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
     QSignalSpy complete(browser.get(), &CppWebBrowser::documentComplete);
     browser->Navigate2(site->base() + QStringLiteral("/submit.aspx"));
     ASSERT_TRUE(complete.count() == 1 || complete.wait(30000));
-    QString html;
-    quint64 token = 0;
-    Awaited read;
-    browser->readBody([&, answered = read.notifier()](const QString& h, quint64 t) {
-        html = h;
-        token = t;
-        answered();
-    });
-    ASSERT_TRUE(read.wait());
-    const std::string page = ansiOf(html);
-    site::RewriteResult result = site::rewritePage(page, reportEntry());
+    const BodyRead read = readWithTags(*browser);
+    ASSERT_TRUE(read.ok);
+    const std::string page = ansiOf(read.html);
+    site::RewriteResult result = site::rewritePage(
+        page, site::ansiPageTags(read.tags, wideOf(read.html), page), reportEntry());
     ASSERT_FALSE(result.edits.empty());
 
     // The same page again: a new document, though its text is the same.
@@ -234,7 +223,7 @@ TEST_F(WriteBack, EditsNeverLandOnAnotherDocument)
     ASSERT_TRUE(complete.count() == 2 || complete.wait(30000));
     bool written = true;
     Awaited done;
-    browser->writeRewritten(html, page, std::move(result), token,
+    browser->writeRewritten(read.html, page, std::move(result), read.token,
                             [&, answered = done.notifier()](bool ok) {
                                 written = ok;
                                 answered();

@@ -1,5 +1,6 @@
 #include "site/DiagnosticDump.h"
 
+#include "site/PageMarkup.h"
 #include "site/PageRewrite.h"
 #include "text/AnsiText.h"
 
@@ -131,7 +132,7 @@ TEST(MaskPassword, RewrittenReportPageHidesThePassword)
     e.password = u"秘密pw";
     const std::string page =
         A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password size=8>";
-    auto r = site::rewritePage(page, e);
+    auto r = site::rewritePage(page, site::tagsOfMarkup(page), e);
     ASSERT_NE(text::find(r.text(), A(u"秘密pw")), 0u);
     EXPECT_EQ(site::maskPassword(r.text()),
               A(u"レポートの書き込み")
@@ -145,8 +146,9 @@ TEST(MaskPassword, RewrittenPasswordWithEscapedCharactersKeepsItsLength)
     for (const std::u16string& password : passwords) {
         site::EntrySnapshot e;
         e.password = password;
-        const auto r = site::rewritePage(
-            A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>", e);
+        const std::string page =
+            A(u"レポートの書き込み") + "<input type=password value=\"\" name=txt_Password>";
+        const auto r = site::rewritePage(page, site::tagsOfMarkup(page), e);
         const std::string masked = site::maskPassword(r.text());
         const std::string stars =
             "value=\"" + std::string(password.size(), '*') + "\" name=txt_Password";

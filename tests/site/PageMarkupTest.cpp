@@ -3,6 +3,7 @@
 // fills the fields and options in the markup around it.
 #include "site/PageMarkup.h"
 #include "site/PageRewrite.h"
+#include "tests/site/MarkupPage.h"
 
 #include "text/AnsiText.h"
 
@@ -91,7 +92,7 @@ TEST(RewritePageMarkupOnly, SearchTextsOutsideStartTagMarkupStayAsTheyAre)
         "<form><input name=txt_CallSignTo><select><option>CW</option></select></form>";
     for (const auto& c : cases) {
         const std::string page = marker + c.untouched + form;
-        const auto r = site::rewritePage(page, hostileEntry());
+        const auto r = rewriteMarkup(page, hostileEntry());
         const std::string out = r.text();
         EXPECT_EQ(out.substr(0, marker.size() + c.untouched.size()), marker + c.untouched)
             << c.name;
@@ -130,7 +131,7 @@ TEST(RewritePageMarkupOnly, EditsLandInStartTagsOnly)
         e.call = u"JA1ABC";
         e.mode = u"CW";
         e.qth = u"Tokyo";
-        EXPECT_EQ(site::rewritePage(marker + c.page, e).text(), marker + c.expected) << c.name;
+        EXPECT_EQ(rewriteMarkup(marker + c.page, e).text(), marker + c.expected) << c.name;
     }
 }
 
@@ -141,8 +142,8 @@ TEST(RewritePageMarkupOnly, PasswordOnlyWhenAsked)
     EntrySnapshot e;
     e.call = u"JA1ABC";
     e.password = u"pw12";
-    const std::string filled = site::rewritePage(page, e, true).text();
-    const std::string left = site::rewritePage(page, e, false).text();
+    const std::string filled = rewriteMarkup(page, e, true).text();
+    const std::string left = rewriteMarkup(page, e, false).text();
     EXPECT_NE(filled.find("value=\"pw12\" name=txt_Password"), std::string::npos);
     EXPECT_EQ(left.find("pw12"), std::string::npos);
     EXPECT_NE(left.find("value=JA1ABC"), std::string::npos);
@@ -155,7 +156,7 @@ TEST(RewritePageMarkupOnly, ManyFieldsShareOneInsertedText)
         page += "<input name=txt_Comments>";
     EntrySnapshot e;
     e.comments = std::u16string(32767, u'&');
-    const auto r = site::rewritePage(page, e);
+    const auto r = rewriteMarkup(page, e);
     ASSERT_EQ(r.edits.size(), 1000u);
     for (const site::PageEdit& edit : r.edits)
         EXPECT_EQ(edit.text.data(), r.edits.front().text.data());

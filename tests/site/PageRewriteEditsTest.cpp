@@ -2,6 +2,7 @@
 // mapping of its byte positions to the pane's UTF-16 text, and the page searches on texts
 // long enough for the block-wise search.
 #include "site/PageRewrite.h"
+#include "tests/site/MarkupPage.h"
 
 #include "text/AnsiText.h"
 
@@ -12,7 +13,6 @@
 using entry::FieldColour;
 using site::EntrySnapshot;
 using site::PageEdit;
-using site::rewritePage;
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(RewriteEdits, LeadFromTheLoadedPageToTheRewrittenOne)
         return pos == at;
     };
     for (const auto& c : cases) {
-        const auto r = rewritePage(c.page, c.entry);
+        const auto r = rewriteMarkup(c.page, c.entry);
         EXPECT_EQ(applied(c.page, r.edits), r.text()) << c.name;
         for (std::size_t i = 0; i < r.edits.size(); ++i) {
             const PageEdit& e = r.edits[i];
@@ -114,7 +114,7 @@ TEST(RewriteEdits, EachEditIsOnlyWhatChanged)
     const std::string page =
         A(u"レポートの書き込み<input type=text name=txt_CallSignTo><option>CW</option>"
           u"<td>CW</td><input type=submit value=番号検索><p>txt_QTHFrom</p>");
-    const auto r = rewritePage(page, e);
+    const auto r = rewriteMarkup(page, e);
     const auto at = [&](std::string_view s) { return page.find(s); };
     const std::string mark = " selected style=\"background:#3fff3f\"";
     const std::vector<PageEdit> expected = {

@@ -1,6 +1,7 @@
 // Hostile entry values must reach their page field exactly and leave every other part of the
 // markup as it was. The page is read back the way an HTML parser reads attributes.
 #include "site/PageRewrite.h"
+#include "tests/site/MarkupPage.h"
 
 #include "text/AnsiText.h"
 
@@ -10,7 +11,6 @@
 #include <vector>
 
 using site::EntrySnapshot;
-using site::rewritePage;
 
 namespace {
 
@@ -170,7 +170,7 @@ TEST(RewritePageSafeForm, HostileValuesReachTheirFieldsAndNothingElseChanges)
                           {"size", "8"}}),
             tag("input", {{"type", "submit"}, {"disabled", ""}, {"value", button}}),
         };
-        auto r = rewritePage(page, e);
+        auto r = rewriteMarkup(page, e);
         EXPECT_EQ(tokenize(r.text()), expected) << c.name << "\n" << r.text();
     }
 }
@@ -192,14 +192,14 @@ TEST(RewritePageSafeForm, QuotedFormOnlyWhenNeeded)
     for (const auto& c : cases) {
         EntrySnapshot e;
         e.freq = c.value;
-        auto r = rewritePage(marker + "<input name=txt_Freq>", e);
+        auto r = rewriteMarkup(marker + "<input name=txt_Freq>", e);
         EXPECT_EQ(r.text(),
                   marker + "<input name=txt_Freq value=" + c.written + " style=background:yellow>")
             << c.name;
     }
     EntrySnapshot e;
     e.comments = u"a\"b&c";
-    EXPECT_EQ(rewritePage(marker + "<input name=txt_Comments>", e).text(),
+    EXPECT_EQ(rewriteMarkup(marker + "<input name=txt_Comments>", e).text(),
               marker
                   + "<input name=txt_Comments value=\"a&quot;b&amp;c\" style=background:yellow>");
 }

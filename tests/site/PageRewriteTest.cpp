@@ -1,4 +1,5 @@
 #include "site/PageRewrite.h"
+#include "tests/site/MarkupPage.h"
 
 #include "text/AnsiText.h"
 
@@ -9,7 +10,6 @@
 using entry::FieldColour;
 using site::EntrySnapshot;
 using site::PageKind;
-using site::rewritePage;
 
 namespace {
 
@@ -84,7 +84,7 @@ TEST(RewritePage, BackStateAndWriteBackByKind)
     EntrySnapshot e = blankEntry();
     e.call = u"JA1ABC";
     for (const auto& c : cases) {
-        auto r = rewritePage(c.page, e);
+        auto r = rewriteMarkup(c.page, e);
         EXPECT_EQ(r.kind, c.kind) << c.name;
         EXPECT_EQ(r.backEnabled, c.back) << c.name;
         EXPECT_EQ(r.writeBack, c.writeBack) << c.name;
@@ -158,7 +158,7 @@ TEST(RewritePage, ReportPageTextEdits)
     for (const auto& c : cases) {
         EntrySnapshot e = blankEntry();
         c.set(e);
-        auto r = rewritePage(reportMarker + c.before, e);
+        auto r = rewriteMarkup(reportMarker + c.before, e);
         EXPECT_EQ(r.text(), reportMarker + c.after) << c.name;
     }
 }
@@ -198,7 +198,7 @@ TEST(RewritePage, SelectFields)
         e.mode = c.mode;
         e.styleColour = c.styleColour;
         e.modeColour = c.modeColour;
-        auto r = rewritePage(reportMarker + c.before, e);
+        auto r = rewriteMarkup(reportMarker + c.before, e);
         EXPECT_EQ(r.text(), reportMarker + c.after) << c.name;
     }
 }
@@ -227,7 +227,7 @@ TEST(RewritePage, DatabaseSearchPageTakesWildcardCallOnly)
         e.comments = u"hi";
         e.mode = u"CW";
         e.callColour = FieldColour::Confirmed;
-        auto r = rewritePage(dbMarker + form, e);
+        auto r = rewriteMarkup(dbMarker + form, e);
         std::string call = c.value.empty() ? "<input name=txt_CallSignTo>"
                                            : "<input name=txt_CallSignTo value=" + c.value
                                                  + std::string(green) + ">";
@@ -253,7 +253,7 @@ TEST(RewritePage, AllFieldsEmptyStillWritesBackWithButtonDisabled)
     EntrySnapshot e;
     e.style = u"QRP";
     e.mode = u"SSB";
-    auto r = rewritePage(page, e);
+    auto r = rewriteMarkup(page, e);
     EXPECT_TRUE(r.writeBack);
     EXPECT_FALSE(r.backEnabled);
     EXPECT_EQ(r.text(),
