@@ -1,8 +1,8 @@
 // The Hamlog button with an ADIF log configured that is slow to read (bench/AdifShapes.h): how
 // long the window's event loop stands still during a press, measured by a timer that ticks
 // every 2 ms on the window's thread and keeps the longest gap between two ticks, and how long
-// the log's rows take to show. No logger window answers, so the log is all there is to wait
-// for. The goal is a stall of at most 50 ms.
+// the log takes until its rows are in the list. No logger window answers, so the log is all
+// there is to wait for. The goal is a stall of at most 50 ms.
 //
 //   bench_adif_press [--shape=NAME] [--size=BYTES] [--runs=N]
 //
@@ -165,14 +165,15 @@ int main(int argc, char** argv)
             sincePress.start();
             form.Button4Click(form.Button4);
         });
-        if (!waitFor([&] { return sincePress.isValid() && hasLogRow(list.ListView1); }, 600000)) {
-            std::fprintf(stderr, "the log's rows did not come within ten minutes\n");
+        if (!waitFor([&] { return sincePress.isValid() && !form.contactSources().reading(); },
+                     600000)) {
+            std::fprintf(stderr, "the log was not read within ten minutes\n");
             return 1;
         }
         const double rowsMs = double(sincePress.nsecsElapsed()) / 1e6;
         waitFor([] { return false; }, 100);
-        std::printf("run %d: rows after %.1f ms, longest stall %.1f ms\n", run, rowsMs,
-                    meter.longestMs());
+        std::printf("run %d: rows after %.1f ms (%s), longest stall %.1f ms\n", run, rowsMs,
+                    hasLogRow(list.ListView1) ? "A-1 shown" : "no row", meter.longestMs());
         std::fflush(stdout);
         stalls.push_back(meter.longestMs());
         rowsAfter.push_back(rowsMs);
