@@ -252,8 +252,9 @@ protected:
             .toString();
     }
 
-    // Brings Marlwick to the front, presses the Hamlog button and picks `row` with Enter.
-    void pick(int row)
+    // Brings Marlwick to the front, presses the Hamlog button, waits for `rows` rows (the log's
+    // come once the file has been read, off the window's thread) and picks `row` with Enter.
+    void pick(int row, int rows)
     {
         form->activateWindow();
         if (!QTest::qWaitForWindowActive(form.get(), 5000))
@@ -261,6 +262,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
         QTest::mouseClick(form->Button4, Qt::LeftButton);
         ASSERT_TRUE(form2->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return form2->ListView1->topLevelItemCount() >= rows; },
+                                    kPatienceMs));
         ASSERT_TRUE(QTest::qWaitForWindowActive(form2.get(), kPatienceMs));
         form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(row));
         QTest::keyClick(form2->ListView1, Qt::Key_Return);
@@ -325,7 +328,7 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
         SCOPED_TRACE(c.name);
         if (page()) // the page of the row before, emptied, so this row's page shows itself
             js(QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value=''"));
-        pick(c.row);
+        pick(c.row, 2);
         ASSERT_EQ(form2->ListView1->topLevelItemCount(), 2);
         EXPECT_EQ(form2->ListView1->topLevelItem(c.row)->text(0), c.caption);
         EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
