@@ -13,6 +13,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include "tests/desktop/RealProgram.h"
+
 #include <csignal>
 #include <memory>
 #include <ostream>
@@ -29,61 +31,17 @@ namespace {
 
 constexpr int kPatienceMs = 90000;
 // Places in the entry panel, in window coordinates (the panel keeps its design layout).
-const QPoint kPostingButton(511, 61);
+using desktop_test::kPostingButton;
 const QPoint kHamlogButton(775, 37);
 
-QString tool(const QStringList& args)
-{
-    QProcess p;
-    p.start(QStringLiteral("xdotool"), args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0)
-        return {};
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
-// The visible windows of a process, newest last.
-QStringList windowsOf(const QProcess& p)
-{
-    const QString found = tool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                QStringLiteral("--pid"), QString::number(p.processId())});
-    return found.isEmpty() ? QStringList() : found.split(QLatin1Char('\n'));
-}
-
-// The main window of a process. Asked anew before each use: the window system's window is
-// made again when the browser pane first draws.
-QString mainWindow(const QProcess& p)
-{
-    for (const QString& window : windowsOf(p)) {
-        if (!tool({QStringLiteral("getwindowname"), window}).contains(QStringLiteral("Hamlog")))
-            return window;
-    }
-    return {};
-}
-
-void click(const QProcess& p, QPoint at)
-{
-    tool({QStringLiteral("mousemove"), QStringLiteral("--window"), mainWindow(p),
-          QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
-          QStringLiteral("1")});
-}
-
-bool finished(QProcess& p, int ms)
-{
-    return QTest::qWaitFor([&] { return p.state() == QProcess::NotRunning; }, ms);
-}
-
-// Closes the window as the operator does: Alt+F4, which the window manager turns into a close
-// request. A key lost on a busy display is sent again.
-bool closeByWindow(QProcess& p)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        tool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), mainWindow(p)});
-        tool({QStringLiteral("key"), QStringLiteral("--clearmodifiers"), QStringLiteral("alt+F4")});
-        if (finished(p, 20000))
-            return true;
-    }
-    return false;
-}
+// The program driven as the other program-run suites drive it.
+using desktop_test::click;
+using desktop_test::closeByWindow;
+using desktop_test::finished;
+using desktop_test::mainWindow;
+using desktop_test::stop;
+using desktop_test::windowsOf;
+const auto tool = desktop_test::xdotool;
 
 // How `p` ended, with what it wrote on its standard error output, for a failure's message.
 std::string howItEnded(QProcess& p)
@@ -96,14 +54,6 @@ std::string howItEnded(QProcess& p)
     else
         how = "ended with exit code " + std::to_string(p.exitCode());
     return how + ": " + p.readAllStandardError().toStdString();
-}
-
-void stop(QProcess& p)
-{
-    if (p.state() != QProcess::NotRunning) {
-        p.kill();
-        p.waitForFinished();
-    }
 }
 
 int modeOf(const QString& path)
@@ -145,11 +95,7 @@ QStringList besides(const QString& folder, const QString& kept)
     return found;
 }
 
-// "[リンク]" in code page 932, with the site's address.
-QByteArray siteSection(const QString& base)
-{
-    return QByteArray("[\x83\x8a\x83\x93\x83\x4e]\r\nSite=") + base.toLatin1() + "\r\n";
-}
+using desktop_test::siteSection;
 
 // A home of the test's own for the started program, and copies of the program in it.
 class ProgramRun : public ::testing::Test {
