@@ -13,6 +13,7 @@
 #include "app/TForm1.h"
 #include "bench/AdifShapes.h"
 #include "bench/BenchSupport.h"
+#include "bench/WindowBenchSupport.h"
 #include "logger/ContactSources.h"
 #include "logger/LoggerTransport.h"
 #include "logger/TForm2.h"
@@ -35,25 +36,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class QuietDesktop final : public Desktop {
-public:
-    bool shiftHeld() const override { return false; }
-    bool ctrlHeld() const override { return false; }
-    void showAdvice(QWidget*, const QString&) override {}
-};
-
-// Runs the event loop until `done` or `ms` have passed; whether `done`.
-template <typename F> bool waitFor(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
+using bench::QuietDesktop;
+using bench::waitFor;
 
 // A desktop without any logger window: the exchange ends at once with nothing found.
 class NoLogger final : public logger::LoggerTransport {

@@ -1,35 +1,14 @@
 #pragma once
-// What the prefill benchmarks share: a desktop that advises nothing, a wait that keeps the
-// events going, and the demo site started with its timing beacons.
+// What the prefill benchmarks share: the window benchmarks' desktop and wait, and the demo
+// site started with its timing beacons.
 
-#include "app/Desktop.h"
+#include "bench/WindowBenchSupport.h"
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 
 #include <cstdio>
 
 namespace bench {
-
-class QuietDesktop final : public Desktop {
-public:
-    bool shiftHeld() const override { return false; }
-    bool ctrlHeld() const override { return false; }
-    void showAdvice(QWidget*, const QString&) override {}
-};
-
-template <typename F> bool waitFor(F done, int ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > ms)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Starts the demo site in `site` with its timing beacons, its submit page padded to about
 // `padKb` KB; its address, or an empty one (said on stderr) when it did not start.
