@@ -24,7 +24,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # of the build tree, as on a Japanese system: Wine reads LC_ALL even when glibc lacks the
 # locale, and then takes code page 932 as the ANSI code page. The prefix's "null" graphics
 # driver gives real windows and window messages without an X display (tests/wine sets it).
+# cmake/wine-run repeats a run that Wine's loader broke at exit.
 set(MARLWICK_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the tests")
 set(CMAKE_CROSSCOMPILING_EMULATOR
     /usr/bin/env WINEPREFIX=${MARLWICK_WINEPREFIX} WINEDEBUG=-all LC_ALL=ja_JP.UTF-8
-    WINEDLLOVERRIDES=mscoree,mshtml= wine)
+    WINEDLLOVERRIDES=mscoree,mshtml= ${CMAKE_CURRENT_LIST_DIR}/wine-run)
