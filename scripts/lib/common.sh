@@ -4,7 +4,7 @@
 BUILD_PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   qt6-base-dev qt6-base-dev-tools qt6-webengine-dev qt6-webengine-dev-tools libgl-dev
-  libsecret-1-dev libsodium-dev libfontconfig-dev
+  libsecret-1-dev libsodium-dev libfontconfig-dev libhamlib-dev
 )
 RUN_PACKAGES=(
   xvfb xauth x11-utils fonts-ipafont-gothic fonts-ipafont-mincho python3
@@ -15,7 +15,7 @@ TEST_PACKAGES=(
   openbox xdotool
   clang clang-format libclang-rt-dev llvm
   ibus ibus-mozc
-  wsjtx
+  wsjtx libhamlib-utils
 )
 # The Debian package and its checks (packaging/build-deb, tests/package).
 PACKAGE_PACKAGES=(dpkg-dev lintian desktop-file-utils librsvg2-bin)
