@@ -1,8 +1,6 @@
 // Loading and saving the settings file: every key in its order, read from one reading of the
 // file and written in one replacement of it; a file that cannot be written is named in the
 // standard error box and keeps its old values.
-#include "app/AnsiQString.h"
-#include "app/Desktop.h"
 #include "app/HistoryValue.h"
 #include "app/MarlwickApplication.h"
 #include "app/PasswordVault.h"
@@ -10,16 +8,14 @@
 #include "app/ProgramFiles.h"
 #include "app/TForm1.h"
 #include "app/WindowPlace.h"
-#include "entry/History.h"
-#include "entry/HistoryItems.h"
-#include "logger/ContactSources.h"
-#include "site/SiteAddress.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
+#include "qt/AnsiQString.h"
+#include "qt/Desktop.h"
+#include "site/SitePane.h"
 #include "text/AnsiText.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QLineEdit>
-#include <QRadioButton>
 #include <QScreen>
 #include <cstdlib>
 
@@ -50,28 +46,6 @@ private:
     std::vector<app::ProfileWrite> writes_;
 };
 
-void loadHistory(QComboBox* combo, const std::string& encoded)
-{
-    std::vector<std::u16string> list;
-    for (const std::string& entry : app::decodeHistory(encoded))
-        entry::historyInsertSorted(list, text::fromAnsi(entry));
-    entry::showHistory(combo, list);
-}
-
-std::string encodedHistory(const QComboBox* combo)
-{
-    std::vector<std::string> entries;
-    for (int i = 0; i < combo->count(); ++i)
-        entries.push_back(ansiOf(combo->itemText(i)));
-    return app::encodeHistory(entries);
-}
-
-void selectIndex(QComboBox* combo, long index)
-{
-    const QSignalBlocker block(combo); // restored from code: no change rule
-    combo->setCurrentIndex(index >= 0 && index < combo->count() ? int(index) : -1);
-}
-
 // The available areas of the screens present, the primary one first.
 std::vector<app::ScreenArea> screenAreas()
 {
@@ -87,8 +61,6 @@ std::vector<app::ScreenArea> screenAreas()
     }
     return areas;
 }
-
-std::string sealed(const QString& password) { return app::sealPassword(ansiOf(password)); }
 
 } // namespace
 
@@ -126,43 +98,39 @@ void TForm1::loadSettings()
     move(int(appliedPlace_.left), int(appliedPlace_.top));
     resize(int(appliedPlace_.width), int(appliedPlace_.height));
 
-    loadHistory(combo_CALL, ini.readString(kLog, "Call", ""));
-    loadHistory(combo_Freq, ini.readString(kLog, "Freq", ""));
-    loadHistory(combo_QTH, ini.readString(kLog, "Qth", ""));
-    loadHistory(combo_Comments, ini.readString(kLog, "Comments", ""));
+    entry::EntrySettings entry = entry_->settings();
+    entry.callHistory = app::decodeHistory(ini.readString(kLog, "Call", ""));
+    entry.freqHistory = app::decodeHistory(ini.readString(kLog, "Freq", ""));
+    entry.qthHistory = app::decodeHistory(ini.readString(kLog, "Qth", ""));
+    entry.commentsHistory = app::decodeHistory(ini.readString(kLog, "Comments", ""));
+    entry.call = ini.readString(kMain, "Call", "");
+    entry.freq = ini.readString(kMain, "Freq", "");
+    entry.style = ini.readInt(kMain, "Style", entry.style);
+    entry.mode = ini.readInt(kMain, "Mode", entry.mode);
+    entry.qth = ini.readString(kMain, "Qth", "");
+    entry.comments = ini.readString(kMain, "Comments", "");
+    entry.password = app::openPassword(ini.readString(kMain, "Pass", ""));
+    entry.remarks = ini.readInt(kMain, "RmksSel", 0);
+    entry_->applySettings(entry);
 
-    combo_CALL->setEditText(qStringOfAnsi(ini.readString(kMain, "Call", "")));
-    combo_Freq->setEditText(qStringOfAnsi(ini.readString(kMain, "Freq", "")));
-    selectIndex(combo_OperationMode,
-                ini.readInt(kMain, "Style", combo_OperationMode->currentIndex()));
-    selectIndex(combo_MODE, ini.readInt(kMain, "Mode", combo_MODE->currentIndex()));
-    combo_QTH->setEditText(qStringOfAnsi(ini.readString(kMain, "Qth", "")));
-    combo_Comments->setEditText(qStringOfAnsi(ini.readString(kMain, "Comments", "")));
-    edt_Password->setText(qStringOfAnsi(app::openPassword(ini.readString(kMain, "Pass", ""))));
-    const long remarks = ini.readInt(kMain, "RmksSel", 0);
-    (remarks == 0 ? radio_Rmk1 : remarks == 1 ? radio_Rmk2 : radio_RmkNone)->setChecked(true);
-    // Restored values still wait for their Enter.
-    for (QWidget* field : entryFields())
-        setFieldColour(field, entry::FieldColour::Attention);
-
-    for (auto& column : state_.referenceColumns)
+    logger::PickerSettings picker = picker_->settings();
+    for (auto& column : picker.columns)
         column.width = int(ini.readInt(kListWidth, column.caption, column.width));
-
-    state_.oldVersionList = ini.readString(kHamlog, "Old_Version", state_.oldVersionList);
+    picker.oldVersionList = ini.readString(kHamlog, "Old_Version", picker.oldVersionList);
 
     const std::string permission = text::trim(ini.readString(kLink, kNewWindow, "Y"));
-    state_.newWindowPermission =
-        permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
-
+    site::SiteSettings site;
+    site.newWindowPermission = permission.empty() || (permission[0] != 'N' && permission[0] != 'n');
     // The site address is read only: a hand-written value survives every save.
-    setSiteBase(
-        QString::fromStdString(site::siteBaseFromSetting(ini.readString(kLink, "Site", ""))));
+    site.base = ini.readString(kLink, "Site", "");
+    site_->applySettings(site);
     // Likewise the logger's Wine prefix (WINEPREFIX in the environment wins over it).
-    setWinePrefix(qStringOfAnsi(ini.readString(kLink, "WinePrefix", "")));
+    picker.winePrefix = qStringOfAnsi(ini.readString(kLink, "WinePrefix", ""));
     // And the contacts of the programs beside Hamlog: a UDP address of the digital-mode
     // programs and an ADIF log file.
-    contactSources().setUdpAddress(qStringOfAnsi(ini.readString("WSJT-X", "UDP", "")));
-    contactSources().setAdifFile(qStringOfAnsi(ini.readString("ADIF", "File", "")));
+    picker.udpAddress = qStringOfAnsi(ini.readString("WSJT-X", "UDP", ""));
+    picker.adifFile = qStringOfAnsi(ini.readString("ADIF", "File", ""));
+    picker_->applySettings(picker);
 }
 
 void TForm1::fitDesignSizeToScreen(app::FrameMargins frame)
@@ -196,25 +164,27 @@ void TForm1::saveSettings()
     write.number(kWindow, "Height", place.height);
     write.number(kWindow, "Width", place.width);
 
-    write.text(kLog, "Call", encodedHistory(combo_CALL));
-    write.text(kLog, "Freq", encodedHistory(combo_Freq));
-    write.text(kLog, "Qth", encodedHistory(combo_QTH));
-    write.text(kLog, "Comments", encodedHistory(combo_Comments));
+    const entry::EntrySettings entry = entry_->settings();
+    write.text(kLog, "Call", app::encodeHistory(entry.callHistory));
+    write.text(kLog, "Freq", app::encodeHistory(entry.freqHistory));
+    write.text(kLog, "Qth", app::encodeHistory(entry.qthHistory));
+    write.text(kLog, "Comments", app::encodeHistory(entry.commentsHistory));
 
-    write.text(kMain, "Call", ansiOf(combo_CALL->currentText()));
-    write.text(kMain, "Freq", ansiOf(combo_Freq->currentText()));
-    write.number(kMain, "Style", combo_OperationMode->currentIndex());
-    write.number(kMain, "Mode", combo_MODE->currentIndex());
-    write.text(kMain, "Qth", ansiOf(combo_QTH->currentText()));
-    write.text(kMain, "Comments", ansiOf(combo_Comments->currentText()));
-    write.text(kMain, "Pass", sealed(edt_Password->text()));
-    write.number(kMain, "RmksSel", radio_Rmk1->isChecked() ? 0 : radio_Rmk2->isChecked() ? 1 : 2);
+    write.text(kMain, "Call", entry.call);
+    write.text(kMain, "Freq", entry.freq);
+    write.number(kMain, "Style", entry.style);
+    write.number(kMain, "Mode", entry.mode);
+    write.text(kMain, "Qth", entry.qth);
+    write.text(kMain, "Comments", entry.comments);
+    write.text(kMain, "Pass", app::sealPassword(entry.password));
+    write.number(kMain, "RmksSel", entry.remarks);
 
-    for (const auto& column : state_.referenceColumns)
+    const logger::PickerSettings picker = picker_->settings();
+    for (const auto& column : picker.columns)
         write.number(kListWidth, column.caption, column.width);
 
-    write.text(kHamlog, "Old_Version", state_.oldVersionList);
-    write.text(kLink, kNewWindow, state_.newWindowPermission ? "Y" : "N");
+    write.text(kHamlog, "Old_Version", picker.oldVersionList);
+    write.text(kLink, kNewWindow, site_->newWindowPermission() ? "Y" : "N");
 
     // A file that cannot be written keeps all its old values.
     if (const QString problem = app::prepareSettingsFolder(where); !problem.isEmpty()) {

@@ -1,11 +1,12 @@
 // Program entry: one instance per program file, the two windows, the message loop.
-#include "app/Desktop.h"
 #include "app/Fonts.h"
 #include "app/InstanceGuard.h"
 #include "app/MarlwickApplication.h"
 #include "app/ProgramFiles.h"
+#include "app/SettingsPath.h"
+#include "app/SystemDesktop.h"
 #include "app/TForm1.h"
-#include "logger/TForm2.h"
+#include "logger/ContactPicker.h"
 #include "site/BrowserProfile.h"
 
 #include <QSocketNotifier>
@@ -98,15 +99,16 @@ int main(int argc, char** argv)
     try {
         installFontSubstitutions();
         // Outlives the window and its pages, so the profile reaches the disk whole.
-        site::BrowserProfileScope browserProfile(app::programBrowserProfileFolder());
+        site::BrowserProfileScope browserProfile(
+            app::programBrowserProfileFolder(), [](const std::filesystem::path& folder) {
+                return app::makePrivateFolder(folder) == app::FolderCheck::Private;
+            });
         SystemDesktop desktop;
         TForm1 form1(desktop);
         guard.setWindow(&form1);
         form1.FormCreate();
-        // A child of the main window, which ends it.
-        form1.setReferenceList(new TForm2(form1));
         form1.show();
-        form1.prepareLoggerLink();
+        form1.contactPicker().prepareLoggerLink();
 #ifndef Q_OS_WIN
         closeOnTermination(&form1);
 #endif

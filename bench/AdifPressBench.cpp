@@ -9,14 +9,16 @@
 // Shapes: past_the_end (default), field_names, eors_then_tags, out_of_step, wide_text,
 // bracket_runs. Run it in a real window under tests/desktop/with-desktop, or with
 // QT_QPA_PLATFORM=offscreen.
-#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/AdifShapes.h"
 #include "bench/BenchSupport.h"
 #include "bench/WindowBenchSupport.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
 #include "logger/ContactSources.h"
 #include "logger/LoggerTransport.h"
 #include "logger/TForm2.h"
+#include "qt/Desktop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -121,10 +123,9 @@ int main(int argc, char** argv)
 
     QuietDesktop desktop;
     TForm1 form(desktop);
-    TForm2 list(form);
-    form.setReferenceList(&list);
-    form.setLoggerTransportFactory([] { return std::make_unique<NoLogger>(); });
-    form.contactSources().setAdifFile(QString::fromStdString(path.string()));
+    TForm2& list = form.contactPicker().referenceList();
+    form.contactPicker().setLoggerTransportFactory([] { return std::make_unique<NoLogger>(); });
+    form.contactPicker().contactSources().setAdifFile(QString::fromStdString(path.string()));
     form.show();
     waitFor([&] { return form.isVisible(); }, 10000);
     waitFor([] { return false; }, 500); // the window settles
@@ -147,10 +148,13 @@ int main(int argc, char** argv)
         meter.reset();
         QTimer::singleShot(0, &form, [&] {
             sincePress.start();
-            form.Button4Click(form.Button4);
+            form.Button4Click(form.entryPanel().Button4);
         });
-        if (!waitFor([&] { return sincePress.isValid() && !form.contactSources().reading(); },
-                     600000)) {
+        if (!waitFor(
+                [&] {
+                    return sincePress.isValid() && !form.contactPicker().contactSources().reading();
+                },
+                600000)) {
             std::fprintf(stderr, "the log was not read within ten minutes\n");
             return 1;
         }
@@ -166,7 +170,6 @@ int main(int argc, char** argv)
     const bench::Spread rows = bench::spreadOf(rowsAfter);
     std::printf("summary shape=%s bytes=%ld stall_ms median=%.1f max=%.1f rows_ms median=%.1f\n",
                 shapeName.toLatin1().constData(), size, stall.median, stall.max, rows.median);
-    form.setReferenceList(nullptr);
     fs::remove(path);
     return 0;
 }

@@ -6,7 +6,7 @@
 // field's value into the page's script.
 //
 //   bench_hostile_page <fields>     (run once per size: peak memory only grows)
-#include "app/AnsiQString.h"
+#include "qt/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 

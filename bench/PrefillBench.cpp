@@ -8,11 +8,13 @@
 // when the pane reported it. The question is queued behind the program's own read of the
 // page, so the turn includes that read; the rest is the engine's wait before any script of
 // the program runs (after the load event it first renders the page).
-#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
 #include "bench/PrefillBenchSupport.h"
+#include "entry/EntryPanel.h"
+#include "qt/Desktop.h"
 #include "site/CppWebBrowser.h"
+#include "site/SitePane.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -72,37 +74,40 @@ int main(int argc, char** argv)
 
     bench::QuietDesktop desktop;
     TForm1 form(desktop);
-    form.setSiteBase(base);
+    form.sitePane().setSiteBase(base);
     form.resize(1000, 800);
     form.show();
-    form.combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
-    form.combo_Freq->setEditText(QStringLiteral("7001.5"));
-    form.combo_OperationMode->setCurrentIndex(5);
-    form.combo_MODE->setCurrentIndex(2); // CW: the recent reports' CW cells are marked too
-    form.combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
-    form.combo_Comments->setEditText(QStringLiteral("599 TNX"));
-    form.edt_Password->setText(QStringLiteral("bench"));
-    for (QWidget* f :
-         {static_cast<QWidget*>(form.combo_CALL), static_cast<QWidget*>(form.combo_Freq),
-          static_cast<QWidget*>(form.combo_MODE)})
-        form.setFieldColour(f, entry::FieldColour::Confirmed);
+    form.entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+    form.entryPanel().combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form.entryPanel().combo_OperationMode->setCurrentIndex(5);
+    form.entryPanel().combo_MODE->setCurrentIndex(
+        2); // CW: the recent reports' CW cells are marked too
+    form.entryPanel().combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
+    form.entryPanel().combo_Comments->setEditText(QStringLiteral("599 TNX"));
+    form.entryPanel().edt_Password->setText(QStringLiteral("bench"));
+    for (QWidget* f : {static_cast<QWidget*>(form.entryPanel().combo_CALL),
+                       static_cast<QWidget*>(form.entryPanel().combo_Freq),
+                       static_cast<QWidget*>(form.entryPanel().combo_MODE)})
+        form.entryPanel().setFieldColour(f, entry::FieldColour::Confirmed);
 
     std::vector<double> load, filled, turn, signal;
     if (probe) {
-        QObject::connect(form.CppWebBrowser1, &CppWebBrowser::documentComplete, &form, [&] {
-            const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
-            form.CppWebBrowser1->view()->page()->runJavaScript(
-                QStringLiteral("[performance.timeOrigin+performance.now(),"
-                               "performance.timeOrigin+performance.timing.loadEventEnd-performance."
-                               "timing.navigationStart]"),
-                QWebEngineScript::ApplicationWorld, [&, at](const QVariant& v) {
-                    const QVariantList t = v.toList();
-                    if (t.size() != 2)
-                        return;
-                    turn.push_back(t[0].toDouble() - t[1].toDouble());
-                    signal.push_back(at - t[1].toDouble());
-                });
-        });
+        QObject::connect(
+            form.sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete, &form, [&] {
+                const double at = static_cast<double>(QDateTime::currentMSecsSinceEpoch());
+                form.sitePane().CppWebBrowser1->view()->page()->runJavaScript(
+                    QStringLiteral(
+                        "[performance.timeOrigin+performance.now(),"
+                        "performance.timeOrigin+performance.timing.loadEventEnd-performance."
+                        "timing.navigationStart]"),
+                    QWebEngineScript::ApplicationWorld, [&, at](const QVariant& v) {
+                        const QVariantList t = v.toList();
+                        if (t.size() != 2)
+                            return;
+                        turn.push_back(t[0].toDouble() - t[1].toDouble());
+                        signal.push_back(at - t[1].toDouble());
+                    });
+            });
     }
     long bytes = 0;
     // The first page warms the engine up and is not counted.

@@ -1,7 +1,7 @@
 // The body's trip out of the engine and back, on a report page of about 1 MB: the legacy
 // serializer with the write-back against the engine's own innerHTML read and write, and each
 // step on its own. Prints medians and the ratio.
-#include "app/AnsiQString.h"
+#include "qt/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 

@@ -1,10 +1,9 @@
 // Start-up figures: time from process start to the first painted main window, and the peak
 // memory of the process, for Marlwick's window or for a bare WebEngine window built the same
 // way (`--bare`). Prints one line "first_paint_ms=<n> peak_rss_kb=<n>" and exits.
-#include "app/Desktop.h"
 #include "app/Fonts.h"
+#include "app/SystemDesktop.h"
 #include "app/TForm1.h"
-#include "logger/TForm2.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -77,8 +76,6 @@ int main(int argc, char** argv)
     SystemDesktop desktop;
     TForm1 form(desktop);
     form.FormCreate();
-    TForm2 list(form);
-    form.setReferenceList(&list);
     form.show();
     return app.exec();
 }

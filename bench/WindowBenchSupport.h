@@ -2,7 +2,7 @@
 // What the benchmarks of a real window share: a desktop that advises nothing, and a wait that
 // keeps the events going.
 
-#include "app/Desktop.h"
+#include "qt/Desktop.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

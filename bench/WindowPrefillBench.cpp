@@ -12,11 +12,13 @@
 // the moment the style list carries its highlight ("styled": for Marlwick the last visible
 // step of the prefill) and the first frame after each. One warm-up page, then --runs=N pages.
 // Prints one line per page and "summary mode=<m> bytes=<n> <moment>=<median> ..." at the end.
-#include "app/Desktop.h"
 #include "app/TForm1.h"
 #include "bench/BenchSupport.h"
 #include "bench/PrefillBenchSupport.h"
+#include "entry/EntryPanel.h"
+#include "qt/Desktop.h"
 #include "site/CppWebBrowser.h"
+#include "site/SitePane.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -120,24 +122,26 @@ int main(int argc, char** argv)
     std::function<void()> navigate;
     if (mode == QLatin1String("marlwick")) {
         form = std::make_unique<TForm1>(desktop);
-        form->setSiteBase(base);
+        form->sitePane().setSiteBase(base);
         form->show();
-        bench::waitFor([&] { return form->isVisible() && form->CppWebBrowser1->height() > 0; },
-                       10000);
+        bench::waitFor(
+            [&] { return form->isVisible() && form->sitePane().CppWebBrowser1->height() > 0; },
+            10000);
         // The pane as large as the reference's view.
-        form->resize(form->size() + (kViewSize - form->CppWebBrowser1->size()));
-        bench::waitFor([&] { return form->CppWebBrowser1->size() == kViewSize; }, 10000);
-        form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
-        form->combo_Freq->setEditText(QStringLiteral("7001.5"));
-        form->combo_OperationMode->setCurrentIndex(5);
-        form->combo_MODE->setCurrentIndex(2); // CW: the recent reports' CW cells are marked too
-        form->combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
-        form->combo_Comments->setEditText(QStringLiteral("599 TNX"));
-        form->edt_Password->setText(QStringLiteral("bench"));
-        for (QWidget* f :
-             {static_cast<QWidget*>(form->combo_CALL), static_cast<QWidget*>(form->combo_Freq),
-              static_cast<QWidget*>(form->combo_MODE)})
-            form->setFieldColour(f, entry::FieldColour::Confirmed);
+        form->resize(form->size() + (kViewSize - form->sitePane().CppWebBrowser1->size()));
+        bench::waitFor([&] { return form->sitePane().CppWebBrowser1->size() == kViewSize; }, 10000);
+        form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+        form->entryPanel().combo_Freq->setEditText(QStringLiteral("7001.5"));
+        form->entryPanel().combo_OperationMode->setCurrentIndex(5);
+        form->entryPanel().combo_MODE->setCurrentIndex(
+            2); // CW: the recent reports' CW cells are marked too
+        form->entryPanel().combo_QTH->setEditText(QStringLiteral("東京都 八王子市"));
+        form->entryPanel().combo_Comments->setEditText(QStringLiteral("599 TNX"));
+        form->entryPanel().edt_Password->setText(QStringLiteral("bench"));
+        for (QWidget* f : {static_cast<QWidget*>(form->entryPanel().combo_CALL),
+                           static_cast<QWidget*>(form->entryPanel().combo_Freq),
+                           static_cast<QWidget*>(form->entryPanel().combo_MODE)})
+            form->entryPanel().setFieldColour(f, entry::FieldColour::Confirmed);
         navigate = [&] { form->Button1Click(nullptr); };
     } else {
         view = std::make_unique<QWebEngineView>();

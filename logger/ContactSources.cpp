@@ -1,8 +1,8 @@
 #include "logger/ContactSources.h"
 
-#include "app/AnsiQString.h"
 #include "logger/AdifLog.h"
 #include "logger/WsjtxMessage.h"
+#include "qt/AnsiQString.h"
 
 #include <QDir>
 #include <QFile>

@@ -18,8 +18,8 @@ class LoggerTransport;
 
 class SystemTransport : public QObject {
 public:
-    // A child of `mainWindow`, whose handle the Windows requests carry.
-    explicit SystemTransport(QWidget& mainWindow);
+    // `mainWindow`: the window whose handle the Windows requests carry.
+    SystemTransport(QWidget& mainWindow, QObject* parent);
     ~SystemTransport() override;
 
     // A new transport. `winePrefix`: the Wine prefix when the environment names none (Linux).

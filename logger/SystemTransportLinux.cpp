@@ -8,8 +8,8 @@ namespace logger {
 
 struct SystemTransport::Platform {};
 
-SystemTransport::SystemTransport(QWidget& mainWindow)
-    : QObject(&mainWindow), mainWindow_(mainWindow)
+SystemTransport::SystemTransport(QWidget& mainWindow, QObject* parent)
+    : QObject(parent), mainWindow_(mainWindow)
 {
 }
 

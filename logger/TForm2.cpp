@@ -1,7 +1,7 @@
 #include "logger/TForm2.h"
 
-#include "app/AnsiQString.h"
 #include "logger/ReferenceColumns.h"
+#include "qt/AnsiQString.h"
 #include "text/AnsiText.h"
 
 #include <QHeaderView>
@@ -84,7 +84,7 @@ void TForm2::showEvent(QShowEvent* event)
 {
     FormShow();
     // Centred over the main window.
-    const QRect main = owner_.frameGeometry();
+    const QRect main = owner_.window()->frameGeometry();
     move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     QWidget::showEvent(event);
     if (!event->spontaneous())
@@ -105,8 +105,9 @@ void TForm2::hideEvent(QHideEvent* event)
     FormHide();
     QWidget::hideEvent(event);
     // And back to the entry panel, whose rules need their window active.
-    if (!event->spontaneous() && owner_.isVisible())
-        owner_.activateWindow();
+    QWidget* const main = owner_.window();
+    if (!event->spontaneous() && main->isVisible())
+        main->activateWindow();
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event)

@@ -1,23 +1,20 @@
 #pragma once
 // The reference list: the logger's latest contacts, one per row, from which the operator
-// picks one with Enter or a double click (contactChosen); Esc hides it. Stays above its owner
-// (the main window) and opens centred over it. Its columns are the owner's table: it shows
-// their widths and stores them back when hidden.
+// picks one with Enter or a double click (contactChosen); Esc hides it. A child window of its
+// owner: it stays above the owner's window and opens centred over it. Its columns are the
+// owner's table: it shows their widths and stores them back when hidden.
 
 #include "logger/ReferenceColumns.h"
 
 #include <QWidget>
 
 class QTreeWidget;
-class TForm1;
 
 class TForm2 : public QWidget {
     Q_OBJECT
 public:
-    // `owner` and `columns` must outlive the list.
+    // `owner` (its parent) and `columns` must outlive the list.
     TForm2(QWidget& owner, logger::ReferenceColumns& columns);
-    // The main window's list, on its column table (defined with the main window's logger link).
-    explicit TForm2(TForm1& owner);
 
     void FormCreate();
     void FormShow();

@@ -1,7 +1,5 @@
 #include "site/BrowserProfile.h"
 
-#include "app/SettingsPath.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QWebEngineProfile>
@@ -40,9 +38,10 @@ private:
     QByteArray was_;
 };
 
-QWebEngineProfile* makeProfile(const std::filesystem::path& folder)
+QWebEngineProfile* makeProfile(const std::filesystem::path& folder,
+                               const BrowserProfileScope::MakePrivateFolder& makePrivate)
 {
-    if (app::makePrivateFolder(folder) != app::FolderCheck::Private) {
+    if (!makePrivate || !makePrivate(folder)) {
         std::fprintf(
             stderr,
             "Marlwick: %s をこのユーザーだけのフォルダーにできないため、クッキーを保存しません\n",
@@ -65,7 +64,9 @@ QWebEngineProfile* makeProfile(const std::filesystem::path& folder)
 
 } // namespace
 
-BrowserProfileScope::BrowserProfileScope(std::filesystem::path folder) : folder_(std::move(folder))
+BrowserProfileScope::BrowserProfileScope(std::filesystem::path folder,
+                                         MakePrivateFolder makePrivate)
+    : folder_(std::move(folder)), makePrivate_(std::move(makePrivate))
 {
     current = this;
 }
@@ -76,7 +77,7 @@ QWebEngineProfile* browserProfile()
 {
     if (current != nullptr && !current->folder_.empty()) {
         if (!current->profile_)
-            current->profile_.reset(makeProfile(current->folder_));
+            current->profile_.reset(makeProfile(current->folder_, current->makePrivate_));
         if (current->profile_)
             return current->profile_.get();
         current->folder_.clear(); // said once; the pages keep nothing

@@ -5,6 +5,7 @@
 // end with it.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 class QWebEngineProfile;
@@ -12,13 +13,14 @@ class QWebEngineProfile;
 namespace site {
 
 // While it lives, new pages open in the program's own profile kept in `folder`. The profile
-// is made at the first page (the engine starts only then), in `folder` made private to the
-// user (mode 0700); when the folder cannot be made so, the pages keep nothing after the run
-// and one line on the standard error output says why. It must outlive every page and end
+// is made at the first page (the engine starts only then), in `folder` once `makePrivate` has
+// made it private to the user (mode 0700); when it cannot, the pages keep nothing after the
+// run and one line on the standard error output says why. It must outlive every page and end
 // before the application object, which flushes the profile to disk. One at a time.
 class BrowserProfileScope {
 public:
-    explicit BrowserProfileScope(std::filesystem::path folder);
+    using MakePrivateFolder = std::function<bool(const std::filesystem::path&)>;
+    BrowserProfileScope(std::filesystem::path folder, MakePrivateFolder makePrivate);
     ~BrowserProfileScope();
     BrowserProfileScope(const BrowserProfileScope&) = delete;
     BrowserProfileScope& operator=(const BrowserProfileScope&) = delete;
@@ -26,6 +28,7 @@ public:
 private:
     friend QWebEngineProfile* browserProfile();
     std::filesystem::path folder_; // cleared when no profile could be kept there
+    MakePrivateFolder makePrivate_;
     std::unique_ptr<QWebEngineProfile> profile_;
 };
 

@@ -14,8 +14,8 @@ struct SystemTransport::Platform {
     ReplyReceiver receiver;
 };
 
-SystemTransport::SystemTransport(QWidget& mainWindow)
-    : QObject(&mainWindow), mainWindow_(mainWindow), platform_(std::make_unique<Platform>())
+SystemTransport::SystemTransport(QWidget& mainWindow, QObject* parent)
+    : QObject(parent), mainWindow_(mainWindow), platform_(std::make_unique<Platform>())
 {
 }
 

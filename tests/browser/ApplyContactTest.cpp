@@ -9,8 +9,7 @@ using ApplyContact = BrowserFixture;
 
 TEST_F(ApplyContact, PickedRowOpensThePrefilledSubmitPage)
 {
-    TForm2 list(*form);
-    form->setReferenceList(&list);
+    TForm2& list = form->contactPicker().referenceList();
     list.show();
     const QStringList row{QStringLiteral("1-入力"),
                           QStringLiteral(" JA1XYZ/1 "),
@@ -29,15 +28,15 @@ TEST_F(ApplyContact, PickedRowOpensThePrefilledSubmitPage)
                           QString()};
     list.ListView1->addTopLevelItem(new QTreeWidgetItem(row));
     list.ListView1->setCurrentItem(list.ListView1->topLevelItem(0));
-    form->edt_Password->setText(QString::fromLatin1(kPassword));
+    form->entryPanel().edt_Password->setText(QString::fromLatin1(kPassword));
 
     QChar enter(13);
     list.ListView1KeyPress(list.ListView1, enter);
 
     EXPECT_FALSE(list.isVisible());
-    EXPECT_EQ(form->state().loggedFreqText, "7.0245");
-    EXPECT_EQ(form->state().loggedModeText, "cw");
-    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7024.5"));
+    EXPECT_EQ(form->entryPanel().applied().loggedFreqText, "7.0245");
+    EXPECT_EQ(form->entryPanel().applied().loggedModeText, "cw");
+    EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("7024.5"));
     ASSERT_TRUE(waitForPage(
         QStringLiteral("document.querySelector('[name=txt_CallSignTo]').value=='JA1XYZ/1'")));
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=txt_Freq]').value")).toString(),

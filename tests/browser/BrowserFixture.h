@@ -27,7 +27,7 @@ protected:
     {
         FormFixture::SetUp();
         ASSERT_FALSE(site->base().isEmpty()) << "the demo site did not start";
-        form->setSiteBase(site->base());
+        form->sitePane().setSiteBase(site->base());
     }
 
     // Waits, processing events, until `done` holds or the time is up.
@@ -38,7 +38,9 @@ protected:
 
     QWebEnginePage* page() const
     {
-        return form->CppWebBrowser1->view() ? form->CppWebBrowser1->view()->page() : nullptr;
+        return form->sitePane().CppWebBrowser1->view()
+                   ? form->sitePane().CppWebBrowser1->view()->page()
+                   : nullptr;
     }
 
     // Runs a script in the page's own world and returns its result.
@@ -54,8 +56,8 @@ protected:
     // Posts a report with call sign JA1ABC and waits until the submit page shows it prefilled.
     void openPrefilledReportPage()
     {
-        form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-        form->Button1->click();
+        form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+        form->entryPanel().Button1->click();
         ASSERT_TRUE(waitForPage(
             QStringLiteral("document.querySelector('[name=txt_CallSignTo]')&&"
                            "document.querySelector('[name=txt_CallSignTo]').value=='JA1ABC'")));

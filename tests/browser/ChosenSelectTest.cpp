@@ -8,7 +8,7 @@ class ChosenSelect : public BrowserFixture {
 protected:
     void load()
     {
-        QSignalSpy complete(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        QSignalSpy complete(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
         const QByteArray page =
             "<!DOCTYPE html><html><head><meta charset=utf-8></head><body>"
             "<select id=marked><option>a</option><option selected "
@@ -18,18 +18,20 @@ protected:
             "style=\"background:#3fff3f\">a</option>"
             "<option>b</option></select>"
             "<select id=plain><option>a</option><option selected>b</option></select></body></html>";
-        form->CppWebBrowser1->Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
-                                        + QString::fromLatin1(page.toBase64()));
+        form->sitePane().CppWebBrowser1->Navigate2(
+            QStringLiteral("data:text/html;charset=utf-8;base64,")
+            + QString::fromLatin1(page.toBase64()));
         ASSERT_TRUE(complete.count() > 0 || complete.wait(30000));
     }
     quint64 read()
     {
         quint64 token = 0;
         Awaited done;
-        form->CppWebBrowser1->readBody([&, answered = done.notifier()](const QString&, quint64 t) {
-            token = t;
-            answered();
-        });
+        form->sitePane().CppWebBrowser1->readBody(
+            [&, answered = done.notifier()](const QString&, quint64 t) {
+                token = t;
+                answered();
+            });
         done.wait();
         return token;
     }
@@ -48,11 +50,11 @@ TEST_F(ChosenSelect, FollowsTheChosenOptionInTheDocumentThatWasRead)
     load();
     const quint64 stale = read();
     load(); // another document
-    form->CppWebBrowser1->highlightChosenSelects(stale);
+    form->sitePane().CppWebBrowser1->highlightChosenSelects(stale);
     settle();
     EXPECT_EQ(background("marked"), QString());
 
-    form->CppWebBrowser1->highlightChosenSelects(read());
+    form->sitePane().CppWebBrowser1->highlightChosenSelects(read());
     ASSERT_TRUE(waitForPage(
         QStringLiteral("document.getElementById('marked').style.backgroundColor=='yellow'")));
     EXPECT_EQ(background("own"), QStringLiteral("rgb(63, 255, 63)"));

@@ -32,8 +32,8 @@ TEST_F(Dump, WritesBothStagesWithBackupsAndMaskedPassword)
     for (const QString& name : folder.entryList({QStringLiteral("MarlwickDbg_*")}))
         QFile::remove(folder.filePath(name));
 
-    form->edt_Password->setText(QStringLiteral("pw12"));
-    form->Button1->click();
+    form->entryPanel().edt_Password->setText(QStringLiteral("pw12"));
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(
         waitForPage(QStringLiteral("document.querySelector('[name=txt_Password]').value=='pw12'")));
     const QByteArray stage1 = fileBytes(QStringLiteral("MarlwickDbg_1.txt"));
@@ -44,7 +44,7 @@ TEST_F(Dump, WritesBothStagesWithBackupsAndMaskedPassword)
     EXPECT_FALSE(stage2.contains("pw12"));
     EXPECT_FALSE(folder.exists(QStringLiteral("MarlwickDbg_1.bak")));
 
-    form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/onair.aspx"));
+    form->sitePane().CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/onair.aspx"));
     ASSERT_TRUE(waitFor([&] {
         return fileBytes(QStringLiteral("MarlwickDbg_2.txt"))
             .contains(ansi(QStringLiteral("最新オンエアー情報")));

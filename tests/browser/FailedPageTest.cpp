@@ -80,10 +80,10 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         openPrefilledReportPage();
-        QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        QSignalSpy completed(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
         countOwnPageEnds();
         const int ownPageEndsBefore = ownPageEnds;
-        form->CppWebBrowser1->Navigate2(c.url);
+        form->sitePane().CppWebBrowser1->Navigate2(c.url);
         ASSERT_TRUE(waitForPage(
             QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"),
             20000))
@@ -92,7 +92,8 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
         EXPECT_FALSE(line.contains(QLatin1Char('\n'))) << line.toStdString();
         EXPECT_TRUE(line.contains(QUrl(c.url).toDisplayString())) << line.toStdString();
         EXPECT_TRUE(line.contains(c.reason)) << line.toStdString();
-        EXPECT_EQ(form->CppWebBrowser1->url().toDisplayString(), QUrl(c.url).toDisplayString());
+        EXPECT_EQ(form->sitePane().CppWebBrowser1->url().toDisplayString(),
+                  QUrl(c.url).toDisplayString());
         EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('input,select,b').length")).toInt(),
                   0);
         // The pane's own page is not a site page: its load ends without the event that
@@ -106,13 +107,13 @@ TEST_F(FailedPage, ShowsOneLineWithTheAddressAndTheReason)
 TEST_F(FailedPage, ServerErrorPageIsShownAsItCame)
 {
     openPrefilledReportPage();
-    QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
-    form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
+    QSignalSpy loadsEnded(form->sitePane().CppWebBrowser1, &CppWebBrowser::downloadComplete);
+    form->sitePane().CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/fault/error.aspx"));
     ASSERT_TRUE(loadsEnded.count() > 0 || loadsEnded.wait(30000));
     // The pane decides on a replacement by a check of the loaded body; once it has its answer,
     // a replacement would have been made.
     waitForPaneScripts();
-    EXPECT_FALSE(form->CppWebBrowser1->showsFailure());
+    EXPECT_FALSE(form->sitePane().CppWebBrowser1->showsFailure());
     ASSERT_TRUE(waitForPage(
         QStringLiteral("document.querySelector('h1')&&"
                        "document.querySelector('h1').innerText.indexOf('Server Error')>=0")));
@@ -128,17 +129,17 @@ TEST_F(FailedPage, StoppedByTheOperatorShowsTheStoppedAddressNotTheCoveredPage)
     ASSERT_TRUE(silent.listen(QHostAddress::LocalHost, 0));
     const QString address =
         QStringLiteral("http://127.0.0.1:%1/submit.aspx").arg(silent.serverPort());
-    form->CppWebBrowser1->Navigate2(address);
+    form->sitePane().CppWebBrowser1->Navigate2(address);
     ASSERT_TRUE(waitFor([&] { return silent.hasPendingConnections(); }, 10000));
-    QSignalSpy loadsEnded(form->CppWebBrowser1, &CppWebBrowser::downloadComplete);
-    form->CppWebBrowser1->Stop();
+    QSignalSpy loadsEnded(form->sitePane().CppWebBrowser1, &CppWebBrowser::downloadComplete);
+    form->sitePane().CppWebBrowser1->Stop();
     ASSERT_TRUE(loadsEnded.count() > 0 || loadsEnded.wait(10000));
     // The prefilled page under the cover is not the page of the address now asked for.
     ASSERT_TRUE(
         waitForPage(QStringLiteral("document.body&&document.body.innerText.indexOf('中止')>=0")))
         << bodyText().toStdString();
-    EXPECT_TRUE(form->CppWebBrowser1->showsFailure());
-    EXPECT_EQ(form->CppWebBrowser1->url().toString(), address);
+    EXPECT_TRUE(form->sitePane().CppWebBrowser1->showsFailure());
+    EXPECT_EQ(form->sitePane().CppWebBrowser1->url().toString(), address);
     EXPECT_EQ(bodyText().trimmed(), QStringLiteral("読み込みを中止しました: ") + address);
-    EXPECT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
+    EXPECT_TRUE(waitFor([&] { return !form->sitePane().CppWebBrowser1->covered(); }, 5000));
 }

@@ -66,17 +66,17 @@ protected:
     Written rewrite(const QString& url, const site::EntrySnapshot& entry, bool whole)
     {
         Written w;
-        QSignalSpy complete(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        QSignalSpy complete(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
         // The window's own handler must not write first: the test writes.
-        QObject::disconnect(form->CppWebBrowser1, &CppWebBrowser::documentComplete, form.get(),
-                            nullptr);
-        form->CppWebBrowser1->Navigate2(url);
+        QObject::disconnect(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete,
+                            form.get(), nullptr);
+        form->sitePane().CppWebBrowser1->Navigate2(url);
         if (!(complete.count() > 0 || complete.wait(30000)))
             return w;
         w.shapeBefore = js(kShape).toString();
         w.formsBefore = js(kForms).toString();
-        const BodyRead read = readWithTags(*form->CppWebBrowser1);
-        w.ok = read.ok && rewriteAndWrite(*form->CppWebBrowser1, read, entry, whole);
+        const BodyRead read = readWithTags(*form->sitePane().CppWebBrowser1);
+        w.ok = read.ok && rewriteAndWrite(*form->sitePane().CppWebBrowser1, read, entry, whole);
         w.shapeAfter = js(kShape).toString();
         w.formsAfter = js(kForms).toString();
         return w;
@@ -169,12 +169,12 @@ TEST_F(HostilePage, NoTextBecomesMarkupAndFieldsKeepTheirForms)
 
 TEST_F(HostilePage, PasswordGoesToTheConfiguredSiteOnly)
 {
-    form->edt_Password->setText(QStringLiteral("pw12"));
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    form->entryPanel().edt_Password->setText(QStringLiteral("pw12"));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
     const QString passwordField = QStringLiteral("document.querySelector('[name=txt_Password]')");
 
     // The site's own submit page gets it.
-    form->Button1->click();
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(waitForPage(passwordField + QStringLiteral(".value==='pw12'")));
 
     // The same page under another origin (another host name for the same server), and a page
@@ -186,7 +186,7 @@ TEST_F(HostilePage, PasswordGoesToTheConfiguredSiteOnly)
           reportPageUrl(QStringLiteral("<input name=txt_CallSignTo>"
                                        "<input type=password value=\"\" name=txt_Password>"))}) {
         js(QStringLiteral("window.__previous=1"));
-        form->CppWebBrowser1->Navigate2(url);
+        form->sitePane().CppWebBrowser1->Navigate2(url);
         ASSERT_TRUE(waitForPage(
             QStringLiteral("!window.__previous&&"
                            "document.querySelector('[name=txt_CallSignTo]').value==='JA1ABC'")))

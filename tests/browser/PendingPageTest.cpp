@@ -66,20 +66,20 @@ protected:
         BrowserFixture::openPrefilledReportPage();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }));
+        ASSERT_TRUE(waitFor([&] { return !form->sitePane().CppWebBrowser1->covered(); }));
     }
     // The widget the operator's pointer meets in the middle of the pane.
     QWidget* underPointer() const
     {
-        CppWebBrowser* pane = form->CppWebBrowser1;
+        CppWebBrowser* pane = form->sitePane().CppWebBrowser1;
         return pane->childAt(pane->rect().center());
     }
     bool showsPage() const
     {
         QWidget* w = underPointer();
         return w
-               && (w == form->CppWebBrowser1->view()
-                   || form->CppWebBrowser1->view()->isAncestorOf(w));
+               && (w == form->sitePane().CppWebBrowser1->view()
+                   || form->sitePane().CppWebBrowser1->view()->isAncestorOf(w));
     }
     QString bodyText()
     {
@@ -91,25 +91,26 @@ TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
 {
     openPrefilledReportPage();
     js(QStringLiteral("%1.focus()").arg(QLatin1String(kCallField)));
-    form->CppWebBrowser1->setAnswerTimeout(3000);
+    form->sitePane().CppWebBrowser1->setAnswerTimeout(3000);
     int failed = 0;
-    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::navigateError, form.get(),
+    QObject::connect(form->sitePane().CppWebBrowser1, &CppWebBrowser::navigateError, form.get(),
                      [&](bool&) { ++failed; });
-    QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+    QSignalSpy completed(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
     SilentServer silent;
-    form->setSiteBase(silent.base());
-    form->Button1->click();
+    form->sitePane().setSiteBase(silent.base());
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(waitFor([&] { return silent.connected(); }, 10000));
 
     // Pending: the last report is out of sight and out of reach, under a busy cursor.
-    EXPECT_TRUE(form->CppWebBrowser1->covered());
-    EXPECT_FALSE(form->CppWebBrowser1->view()->isEnabled());
+    EXPECT_TRUE(form->sitePane().CppWebBrowser1->covered());
+    EXPECT_FALSE(form->sitePane().CppWebBrowser1->view()->isEnabled());
     ASSERT_NE(underPointer(), nullptr);
     EXPECT_FALSE(showsPage());
     EXPECT_EQ(underPointer()->cursor().shape(), Qt::BusyCursor);
     QWidget* keys = QApplication::focusWidget();
     ASSERT_NE(keys, nullptr);
-    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(keys)) << "the pane keeps the keyboard";
+    EXPECT_TRUE(form->sitePane().CppWebBrowser1->isAncestorOf(keys))
+        << "the pane keeps the keyboard";
     QTest::keyClicks(keys, QStringLiteral("ZZ"));
     QTest::keyClick(keys, Qt::Key_Return);
     EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(),
@@ -127,7 +128,7 @@ TEST_F(PendingPage, NoAnswerCoversTheLastPageThenFailsWithTheReason)
     EXPECT_TRUE(line.contains(QStringLiteral("ERR_TIMED_OUT"))) << line.toStdString();
     EXPECT_EQ(failed, 1);
     EXPECT_EQ(completed.count(), 0);
-    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !form->sitePane().CppWebBrowser1->covered(); }, 5000));
     EXPECT_TRUE(showsPage());
     EXPECT_NE(underPointer()->cursor().shape(), Qt::BusyCursor);
     EXPECT_TRUE(desktop.advice.isEmpty());
@@ -155,7 +156,7 @@ TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        form->CppWebBrowser1->Navigate2(c.url);
+        form->sitePane().CppWebBrowser1->Navigate2(c.url);
         // The line of this address, not the one before.
         ASSERT_TRUE(waitForPage(
             QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0&&"
@@ -172,12 +173,12 @@ TEST_F(PendingPage, FailureLineNamesTheReasonInJapaneseWithTheEngineCode)
 
 TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
 {
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-    form->combo_OperationMode->setCurrentIndex(5);
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    form->entryPanel().combo_OperationMode->setCurrentIndex(5);
     openPrefilledReportPage();
     // The moment the cover goes, the page is asked what it holds; the question runs behind
     // every script the pane sent before, so it sees what the operator is first shown.
-    QWidget* cover = form->CppWebBrowser1->findChild<QWidget*>(QStringLiteral("cover"));
+    QWidget* cover = form->sitePane().CppWebBrowser1->findChild<QWidget*>(QStringLiteral("cover"));
     ASSERT_NE(cover, nullptr);
     QStringList shown;
     HideWatch watch(cover, [&] {
@@ -188,31 +189,31 @@ TEST_F(PendingPage, ThePageIsFirstShownPrefilled)
             [&](const QVariant& v) { shown << v.toString(); });
     });
     js(QStringLiteral("%1.value='';%1.removeAttribute('value')").arg(QLatin1String(kCallField)));
-    form->Button1->click();
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(waitFor([&] { return !shown.isEmpty(); })) << "never shown";
     EXPECT_EQ(shown.first(), QStringLiteral("JA1ABC|yellow"));
     EXPECT_TRUE(showsPage());
-    EXPECT_TRUE(form->CppWebBrowser1->isAncestorOf(QApplication::focusWidget()))
+    EXPECT_TRUE(form->sitePane().CppWebBrowser1->isAncestorOf(QApplication::focusWidget()))
         << "the page has the keyboard";
 }
 
 TEST_F(PendingPage, StopDuringAHangShowsThatLoadingWasStoppedForThatAddress)
 {
     SilentServer silent;
-    form->setSiteBase(silent.base());
-    form->CppWebBrowser1->setAnswerTimeout(1500);
-    form->Button1->click();
+    form->sitePane().setSiteBase(silent.base());
+    form->sitePane().CppWebBrowser1->setAnswerTimeout(1500);
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(waitForPage(
         QStringLiteral("document.body&&document.body.innerText.indexOf('開けませんでした')>=0"),
         20000));
     // The failed load's end enabled Stop; the next navigation hangs too.
-    ASSERT_TRUE(form->Button5->isEnabled());
-    form->CppWebBrowser1->setAnswerTimeout(120000);
+    ASSERT_TRUE(form->entryPanel().Button5->isEnabled());
+    form->sitePane().CppWebBrowser1->setAnswerTimeout(120000);
     const std::size_t before = silent.connections();
-    form->Button2->click();
+    form->entryPanel().Button2->click();
     ASSERT_TRUE(waitFor([&] { return silent.connections() > before; }, 10000));
-    ASSERT_TRUE(form->CppWebBrowser1->covered());
-    form->Button5->click();
+    ASSERT_TRUE(form->sitePane().CppWebBrowser1->covered());
+    form->entryPanel().Button5->click();
 
     // One line of its own for the stopped address: not the earlier failure, not what the
     // cover hid.
@@ -224,29 +225,30 @@ TEST_F(PendingPage, StopDuringAHangShowsThatLoadingWasStoppedForThatAddress)
     EXPECT_TRUE(line.contains(silent.base() + QStringLiteral("/search.aspx")))
         << line.toStdString();
     EXPECT_FALSE(line.contains(QStringLiteral("開けませんでした"))) << line.toStdString();
-    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 5000));
+    ASSERT_TRUE(waitFor([&] { return !form->sitePane().CppWebBrowser1->covered(); }, 5000));
     EXPECT_TRUE(showsPage());
-    EXPECT_EQ(form->CppWebBrowser1->url().toString(),
+    EXPECT_EQ(form->sitePane().CppWebBrowser1->url().toString(),
               silent.base() + QStringLiteral("/search.aspx"));
     EXPECT_TRUE(desktop.advice.isEmpty());
 }
 
 TEST_F(PendingPage, AWriteLateForTheHandlingLimitLeavesWhatTheOperatorTyped)
 {
-    form->CppWebBrowser1->setHandlingLimit(300);
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-    QSignalSpy completed(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+    form->sitePane().CppWebBrowser1->setHandlingLimit(300);
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    QSignalSpy completed(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
     // The page's script holds the engine well past the limit: the window's read is unanswered
     // when the page is shown.
-    form->CppWebBrowser1->Navigate2(busyReportPageUrl(2500));
+    form->sitePane().CppWebBrowser1->Navigate2(busyReportPageUrl(2500));
     ASSERT_TRUE(completed.count() > 0 || completed.wait(30000));
-    ASSERT_TRUE(waitFor([&] { return !form->CppWebBrowser1->covered(); }, 2000));
+    ASSERT_TRUE(waitFor([&] { return !form->sitePane().CppWebBrowser1->covered(); }, 2000));
     // The operator types into the page's field (taken once the page's script lets go).
     page()->runJavaScript(QStringLiteral("%1.value='TYPED'").arg(QLatin1String(kCallField)));
     // A read of our own answers after the window's, in whose turn the window's write went out;
     // what the page holds is asked after that write.
     Awaited read;
-    form->CppWebBrowser1->readBody([done = read.notifier()](const QString&, quint64) { done(); });
+    form->sitePane().CppWebBrowser1->readBody(
+        [done = read.notifier()](const QString&, quint64) { done(); });
     ASSERT_TRUE(read.wait());
     EXPECT_EQ(js(QStringLiteral("%1.value").arg(QLatin1String(kCallField))).toString(),
               QStringLiteral("TYPED"));

@@ -24,26 +24,27 @@ QString selectedText(const char* name)
 
 TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
 {
-    typeAndEnter(form->combo_CALL, QStringLiteral("JA1ABC/1"));
-    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
-    enter(form->combo_Freq);
-    enter(form->combo_OperationMode);
-    QTest::keyClick(form->combo_MODE, Qt::Key_Down); // SSB
-    enter(form->combo_MODE);
-    typeInto(form->combo_QTH, QStringLiteral("東京都 八王子"));
-    enter(form->combo_QTH);
+    typeAndEnter(form->entryPanel().combo_CALL, QStringLiteral("JA1ABC/1"));
+    typeInto(form->entryPanel().combo_Freq, QStringLiteral("7001.5"));
+    enter(form->entryPanel().combo_Freq);
+    enter(form->entryPanel().combo_OperationMode);
+    QTest::keyClick(form->entryPanel().combo_MODE, Qt::Key_Down); // SSB
+    enter(form->entryPanel().combo_MODE);
+    typeInto(form->entryPanel().combo_QTH, QStringLiteral("東京都 八王子"));
+    enter(form->entryPanel().combo_QTH);
     // Markup and quotes must reach the field as text, not change the page.
-    form->combo_Comments->setEditText(QStringLiteral("5/9 \"QSB\" <b>&amp;</b>"));
-    enter(form->combo_Comments);
-    typeInto(form->edt_Password, QString::fromLatin1(kPassword));
-    enter(form->edt_Password);
-    ASSERT_TRUE(focused(form->Button1));
-    QTest::keyClick(form->Button1, Qt::Key_Return); // one more Enter posts
+    form->entryPanel().combo_Comments->setEditText(QStringLiteral("5/9 \"QSB\" <b>&amp;</b>"));
+    enter(form->entryPanel().combo_Comments);
+    typeInto(form->entryPanel().edt_Password, QString::fromLatin1(kPassword));
+    enter(form->entryPanel().edt_Password);
+    ASSERT_TRUE(focused(form->entryPanel().Button1));
+    QTest::keyClick(form->entryPanel().Button1, Qt::Key_Return); // one more Enter posts
 
     ASSERT_TRUE(waitForPage(field("txt_CallSignTo", "value") + QStringLiteral("=='JA1ABC/1'")));
     EXPECT_EQ(js(field("txt_Freq", "value")).toString(), QStringLiteral("7001.5"));
     EXPECT_EQ(js(field("txt_QTH", "value")).toString(), QStringLiteral("東京都 八王子"));
-    EXPECT_EQ(js(field("txt_Comments", "value")).toString(), form->combo_Comments->currentText());
+    EXPECT_EQ(js(field("txt_Comments", "value")).toString(),
+              form->entryPanel().combo_Comments->currentText());
     EXPECT_EQ(js(field("txt_Password", "value")).toString(), QString::fromLatin1(kPassword));
     EXPECT_EQ(js(selectedText("ddl_OperationMode")).toString(), QStringLiteral("移動運用"));
     EXPECT_EQ(js(selectedText("ddl_Mode")).toString(), QStringLiteral("SSB"));
@@ -63,10 +64,10 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
                     .toBool());
     EXPECT_FALSE(js(field("txt_QTHFrom", "value")).toString().isEmpty());
     EXPECT_EQ(js(QStringLiteral("document.querySelectorAll('form b').length")).toInt(), 0);
-    EXPECT_FALSE(form->Button6->isEnabled());
-    EXPECT_FALSE(form->Button5->isEnabled());
-    EXPECT_TRUE(form->Button1->isEnabled());
-    EXPECT_FALSE(form->postingButtonBold());
+    EXPECT_FALSE(form->entryPanel().Button6->isEnabled());
+    EXPECT_FALSE(form->entryPanel().Button5->isEnabled());
+    EXPECT_TRUE(form->entryPanel().Button1->isEnabled());
+    EXPECT_FALSE(form->entryPanel().postingButtonBold());
 
     // The operator submits with the site's own button; the report is on the on-air list.
     js(QStringLiteral("document.querySelector('input[type=submit][value=\"書き込み\"]').click()"));
@@ -74,7 +75,7 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
         waitForPage(QStringLiteral("document.body.innerText.indexOf('最新オンエアー情報')>=0 && "
                                    "document.body.innerText.indexOf('JA1ABC/1')>=0")));
     EXPECT_TRUE(js(QStringLiteral("document.body.innerText.indexOf('東京都 八王子')>=0")).toBool());
-    EXPECT_TRUE(waitFor([&] { return form->Button6->isEnabled(); }));
+    EXPECT_TRUE(waitFor([&] { return form->entryPanel().Button6->isEnabled(); }));
     // Without the switch no dump file is written.
     EXPECT_TRUE(QDir(QCoreApplication::applicationDirPath())
                     .entryList({QStringLiteral("MarlwickDbg_*")})
@@ -83,33 +84,33 @@ TEST_F(PostingPage, TypedReportPrefillsTheSubmitPageAndIsPosted)
 
 TEST_F(PostingPage, SearchButtonPutsTheBaseCallWithWildcard)
 {
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
-    form->Button2->click();
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+    form->entryPanel().Button2->click();
     ASSERT_TRUE(waitForPage(field("txt_CallSignTo", "value") + QStringLiteral("=='JA1ABC*'")));
     EXPECT_TRUE(js(QStringLiteral("document.querySelector('input[value=\"番号検索\"]').disabled"))
                     .toBool());
-    EXPECT_TRUE(form->Button6->isEnabled());
+    EXPECT_TRUE(form->entryPanel().Button6->isEnabled());
 }
 
 TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
 {
-    form->Button2->click();
+    form->entryPanel().Button2->click();
     ASSERT_TRUE(waitForPage(QStringLiteral("document.readyState=='complete'")));
-    form->CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/onair.aspx"));
+    form->sitePane().CppWebBrowser1->Navigate2(site->base() + QStringLiteral("/onair.aspx"));
     ASSERT_TRUE(waitForPage(QStringLiteral("document.querySelector('a[target=_blank]')!=null")));
     const auto windowsBefore = QApplication::topLevelWidgets().size();
 
     // The pane asks before it would open the window; once asked, a window would exist.
     int requests = 0;
     const QObject listener;
-    QObject::connect(form->CppWebBrowser1, &CppWebBrowser::newWindow2, &listener,
+    QObject::connect(form->sitePane().CppWebBrowser1, &CppWebBrowser::newWindow2, &listener,
                      [&requests](bool&) { ++requests; });
-    form->state().newWindowPermission = false;
+    form->sitePane().setNewWindowPermission(false);
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
     ASSERT_TRUE(waitFor([&] { return requests == 1; }, 10000));
     EXPECT_EQ(QApplication::topLevelWidgets().size(), windowsBefore);
 
-    form->state().newWindowPermission = true;
+    form->sitePane().setNewWindowPermission(true);
     js(QStringLiteral("document.querySelector('a[target=_blank]').click()"));
     EXPECT_TRUE(
         waitFor([&] { return QApplication::topLevelWidgets().size() > windowsBefore; }, 10000));
@@ -120,9 +121,9 @@ TEST_F(PostingPage, NewWindowLinkFollowsThePermission)
 
 TEST_F(PostingPage, ClosedPortShowsNoErrorPageAndNoMessage)
 {
-    form->setSiteBase(QStringLiteral("http://127.0.0.1:9"));
-    form->Button1->click();
-    ASSERT_TRUE(waitFor([&] { return form->Button5->isEnabled(); }));
+    form->sitePane().setSiteBase(QStringLiteral("http://127.0.0.1:9"));
+    form->entryPanel().Button1->click();
+    ASSERT_TRUE(waitFor([&] { return form->entryPanel().Button5->isEnabled(); }));
     // Only the pane's own line naming the address, no page of the engine's.
     ASSERT_TRUE(waitForPage(QStringLiteral("document.body&&document.body.innerText.length>0")));
     EXPECT_TRUE(js(QStringLiteral("document.body.innerText"))

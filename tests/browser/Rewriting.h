@@ -2,7 +2,7 @@
 // What the main window does after a load, step by step, for the browser tests: read the body
 // with the engine's start tags, rewrite it, and write it back through the edits or whole.
 
-#include "app/AnsiQString.h"
+#include "qt/AnsiQString.h"
 #include "site/CppWebBrowser.h"
 #include "site/PageRewrite.h"
 #include "tests/browser/Awaited.h"

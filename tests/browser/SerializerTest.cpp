@@ -17,18 +17,19 @@ class Serializer : public BrowserFixture {
 protected:
     void load(const QString& body)
     {
-        QSignalSpy complete(form->CppWebBrowser1, &CppWebBrowser::documentComplete);
+        QSignalSpy complete(form->sitePane().CppWebBrowser1, &CppWebBrowser::documentComplete);
         const QByteArray page = "<!DOCTYPE html><html><head><meta charset=utf-8></head><body>"
                                 + body.toUtf8() + "</body></html>";
-        form->CppWebBrowser1->Navigate2(QStringLiteral("data:text/html;charset=utf-8;base64,")
-                                        + QString::fromLatin1(page.toBase64()));
+        form->sitePane().CppWebBrowser1->Navigate2(
+            QStringLiteral("data:text/html;charset=utf-8;base64,")
+            + QString::fromLatin1(page.toBase64()));
         ASSERT_TRUE(complete.count() > 0 || complete.wait(30000));
     }
     Read read()
     {
         Read r;
         Awaited done;
-        form->CppWebBrowser1->readBody(
+        form->sitePane().CppWebBrowser1->readBody(
             [&, answered = done.notifier()](const QString& html, quint64 token) {
                 r = {html, token};
                 answered();
@@ -96,10 +97,11 @@ TEST_F(Serializer, LiveFieldValueIsWrittenAndWritingBackKeepsTheDocument)
 
     bool written = false;
     Awaited done;
-    form->CppWebBrowser1->writeBody(r.html, r.token, [&, answered = done.notifier()](bool ok) {
-        written = ok;
-        answered();
-    });
+    form->sitePane().CppWebBrowser1->writeBody(r.html, r.token,
+                                               [&, answered = done.notifier()](bool ok) {
+                                                   written = ok;
+                                                   answered();
+                                               });
     ASSERT_TRUE(done.wait());
     EXPECT_TRUE(written);
     EXPECT_EQ(js(QStringLiteral("document.querySelector('[name=q]').value")).toString(),
@@ -117,11 +119,11 @@ TEST_F(Serializer, WriteBackNeverLandsOnAnotherPage)
     load(QStringLiteral("<p id=second>second</p>"));
     bool written = true;
     Awaited done;
-    form->CppWebBrowser1->writeBody(QStringLiteral("<p>overwritten</p>"), r.token,
-                                    [&, answered = done.notifier()](bool ok) {
-                                        written = ok;
-                                        answered();
-                                    });
+    form->sitePane().CppWebBrowser1->writeBody(QStringLiteral("<p>overwritten</p>"), r.token,
+                                               [&, answered = done.notifier()](bool ok) {
+                                                   written = ok;
+                                                   answered();
+                                               });
     ASSERT_TRUE(done.wait());
     EXPECT_FALSE(written);
     EXPECT_EQ(js(QStringLiteral("document.body.innerText")).toString().trimmed(),

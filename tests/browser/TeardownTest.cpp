@@ -150,12 +150,12 @@ TEST_F(Teardown, NoAnswerReachesAnEndedPaneOrWindow)
             SCOPED_TRACE(std::string("main window: ") + c.name);
             if (!form) {
                 form = std::make_unique<TForm1>(desktop);
-                form->setSiteBase(site->base());
+                form->sitePane().setSiteBase(site->base());
                 form->show();
             }
-            form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+            form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
             const Seen seen =
-                endWhilePending(form->CppWebBrowser1, c.what, [this] { form.reset(); });
+                endWhilePending(form->sitePane().CppWebBrowser1, c.what, [this] { form.reset(); });
             EXPECT_TRUE(seen.ended);
             EXPECT_EQ(seen.late, 0);
             if (c.answerAwaited) {

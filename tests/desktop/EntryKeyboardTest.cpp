@@ -98,33 +98,34 @@ protected:
     // One report with the Enter chain, from the call-sign field to the posting button.
     void typeReport(const Report& r)
     {
-        ASSERT_TRUE(focused(form->combo_CALL));
-        typeInto(form->combo_CALL->lineEdit(), r.call.toLower(), r.call);
-        enterTo(form->combo_Freq);
+        ASSERT_TRUE(focused(form->entryPanel().combo_CALL));
+        typeInto(form->entryPanel().combo_CALL->lineEdit(), r.call.toLower(), r.call);
+        enterTo(form->entryPanel().combo_Freq);
         for (const Typing& t : r.freq) {
-            typeInto(form->combo_Freq->lineEdit(), t.typed, t.shown);
-            EXPECT_EQ(form->combo_Freq->lineEdit()->selectedText(), t.selected)
+            typeInto(form->entryPanel().combo_Freq->lineEdit(), t.typed, t.shown);
+            EXPECT_EQ(form->entryPanel().combo_Freq->lineEdit()->selectedText(), t.selected)
                 << t.typed.toStdString();
         }
-        enterTo(form->combo_OperationMode);
+        enterTo(form->entryPanel().combo_OperationMode);
         for (int i = 0; i < r.styleDowns; ++i)
             press({QStringLiteral("Down")});
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return form->combo_OperationMode->currentIndex() == r.style; }, kPatienceMs));
-        enterTo(form->combo_MODE);
+            [&] { return form->entryPanel().combo_OperationMode->currentIndex() == r.style; },
+            kPatienceMs));
+        enterTo(form->entryPanel().combo_MODE);
         for (int i = 0; i < r.modeDowns; ++i)
             press({QStringLiteral("Down")});
-        EXPECT_TRUE(QTest::qWaitFor([&] { return form->combo_MODE->currentIndex() == r.mode; },
-                                    kPatienceMs));
-        enterTo(form->combo_QTH);
-        typeInto(form->combo_QTH->lineEdit(), r.qth.toLower(), r.qth);
-        enterTo(form->combo_Comments);
-        typeInto(form->combo_Comments->lineEdit(), r.comment.toLower(), r.comment);
-        enterTo(form->edt_Password);
-        typeInto(form->edt_Password, QString::fromLatin1(kPassword),
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return form->entryPanel().combo_MODE->currentIndex() == r.mode; }, kPatienceMs));
+        enterTo(form->entryPanel().combo_QTH);
+        typeInto(form->entryPanel().combo_QTH->lineEdit(), r.qth.toLower(), r.qth);
+        enterTo(form->entryPanel().combo_Comments);
+        typeInto(form->entryPanel().combo_Comments->lineEdit(), r.comment.toLower(), r.comment);
+        enterTo(form->entryPanel().edt_Password);
+        typeInto(form->entryPanel().edt_Password, QString::fromLatin1(kPassword),
                  QString::fromLatin1(kPassword));
-        enterTo(form->Button1);
-        for (QWidget* field : form->entryFields())
+        enterTo(form->entryPanel().Button1);
+        for (QWidget* field : form->entryPanel().entryFields())
             EXPECT_TRUE(green(field)) << field->objectName().toStdString();
     }
 };
@@ -133,8 +134,9 @@ protected:
 
 TEST_F(TypingOverTheLastReport, SecondReportReplacesTheFirstAndIsWhatThePageHolds)
 {
-    form->combo_CALL->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused(form->combo_CALL); }, kPatienceMs));
+    form->entryPanel().combo_CALL->setFocus();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return focused(form->entryPanel().combo_CALL); }, kPatienceMs));
     const Report first{QStringLiteral("JA1ABC"),
                        {{QStringLiteral("7001.5"), QStringLiteral("7001.5"), {}}},
                        1,
@@ -149,7 +151,8 @@ TEST_F(TypingOverTheLastReport, SecondReportReplacesTheFirstAndIsWhatThePageHold
     // Back to the call sign with Shift+Tab, through every field.
     for (int i = 0; i < 7; ++i)
         press({QStringLiteral("shift+Tab")});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focused(form->combo_CALL); }, kPatienceMs));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return focused(form->entryPanel().combo_CALL); }, kPatienceMs));
 
     // "7001" is completed from the history to "7001.5" with ".5" selected; ".8" replaces it.
     const Report second{QStringLiteral("JA2XYZ/3"),

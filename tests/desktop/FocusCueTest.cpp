@@ -1,6 +1,7 @@
 // Where the keyboard is, as the screen shows it: the focused entry field stands out at a glance
 // whether it is yellow or lime, and only that field does.
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -62,9 +63,10 @@ protected:
     {
         QApplication::processEvents();
         QTest::qWait(100);
-        const QPoint corner = form->Panel1->mapToGlobal(QPoint(0, 0));
+        const QPoint corner = form->entryPanel().Panel1->mapToGlobal(QPoint(0, 0));
         return form->screen()
-            ->grabWindow(0, corner.x(), corner.y(), form->Panel1->width(), form->Panel1->height())
+            ->grabWindow(0, corner.x(), corner.y(), form->entryPanel().Panel1->width(),
+                         form->entryPanel().Panel1->height())
             .toImage()
             .convertToFormat(QImage::Format_RGB32);
     }
@@ -79,16 +81,17 @@ TEST_F(FocusCueOnScreen, FocusedFieldStandsOutOnYellowAndLimeAndNoOtherDoes)
 {
     const QRgb yellow = qRgb(255, 255, 0);
     const QRgb lime = qRgb(0, 255, 0);
-    const QRgb panel = form->Panel1->palette().color(QPalette::Window).rgb();
+    const QRgb panel = form->entryPanel().Panel1->palette().color(QPalette::Window).rgb();
     for (const auto colour : {entry::FieldColour::Attention, entry::FieldColour::Confirmed}) {
-        for (QWidget* field : form->entryFields())
-            form->setFieldColour(field, colour);
-        for (QWidget* focused : form->entryFields()) {
+        for (QWidget* field : form->entryPanel().entryFields())
+            form->entryPanel().setFieldColour(field, colour);
+        for (QWidget* focused : form->entryPanel().entryFields()) {
             const std::string name =
                 focused->objectName().toStdString()
                 + (colour == entry::FieldColour::Confirmed ? " lime" : " yellow");
             focused->setFocus();
-            ASSERT_TRUE(QTest::qWaitFor([&] { return TForm1::holdsFocus(focused); })) << name;
+            ASSERT_TRUE(QTest::qWaitFor([&] { return entry::EntryPanel::holdsFocus(focused); }))
+                << name;
             const QImage shot = panelOnScreen();
 
             // Every pixel of the band around the focused field is a mark on either colour.
@@ -105,7 +108,7 @@ TEST_F(FocusCueOnScreen, FocusedFieldStandsOutOnYellowAndLimeAndNoOtherDoes)
                                 << "," << qBlue(seen);
 
             // Beside every other field, left of its middle, the panel shows plain.
-            for (QWidget* other : form->entryFields()) {
+            for (QWidget* other : form->entryPanel().entryFields()) {
                 if (other == focused)
                     continue;
                 const QPoint beside(other->geometry().left() - 1, other->geometry().center().y());
@@ -118,13 +121,14 @@ TEST_F(FocusCueOnScreen, FocusedFieldStandsOutOnYellowAndLimeAndNoOtherDoes)
 
 TEST_F(FocusCueOnScreen, NoMarkWhileTheKeyboardIsElsewhere)
 {
-    form->combo_QTH->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return TForm1::holdsFocus(form->combo_QTH); }));
-    form->Button3->setFocus();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form->Button3->hasFocus(); }));
+    form->entryPanel().combo_QTH->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return entry::EntryPanel::holdsFocus(form->entryPanel().combo_QTH); }));
+    form->entryPanel().Button3->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->entryPanel().Button3->hasFocus(); }));
     const QImage shot = panelOnScreen();
-    const QRgb panel = form->Panel1->palette().color(QPalette::Window).rgb();
-    for (QWidget* field : form->entryFields()) {
+    const QRgb panel = form->entryPanel().Panel1->palette().color(QPalette::Window).rgb();
+    for (QWidget* field : form->entryPanel().entryFields()) {
         const QPoint beside(field->geometry().left() - 1, field->geometry().center().y());
         EXPECT_LT(contrast(shot.pixel(beside), panel), 1.5) << field->objectName().toStdString();
     }

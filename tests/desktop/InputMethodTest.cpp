@@ -2,6 +2,7 @@
 // the operator's keys go through the X server to the input method, which composes kana,
 // converts it to kanji and commits it into the focused field.
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -123,79 +124,87 @@ protected:
 
 TEST_F(InputMethod, ConversionCommitsIntoQthAndTheCommittingEnterDoesNotConfirm)
 {
-    FieldWatch* watch = focusWithKana(form->combo_QTH);
+    FieldWatch* watch = focusWithKana(form->entryPanel().combo_QTH);
     composeAndCommit(watch, "toukyoutominatoku", QStringLiteral("とうきょうとみなとく"),
                      QStringLiteral("東京都港区"));
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->combo_QTH->currentText() == QStringLiteral("東京都港区"); },
+        [&] { return form->entryPanel().combo_QTH->currentText() == QStringLiteral("東京都港区"); },
         kPatienceMs))
-        << qPrintable(form->combo_QTH->currentText());
+        << qPrintable(form->entryPanel().combo_QTH->currentText());
     // The Return that committed the conversion belonged to the input method.
     settleKeys(watch);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
-    EXPECT_EQ(form->fieldColour(form->combo_QTH), entry::FieldColour::Attention);
-    EXPECT_TRUE(holdsFocus(form->combo_QTH));
+    EXPECT_EQ(form->entryPanel().fieldColour(form->entryPanel().combo_QTH),
+              entry::FieldColour::Attention);
+    EXPECT_TRUE(holdsFocus(form->entryPanel().combo_QTH));
 
     // The next Return is the operator's: the QTH rule accepts the committed text.
     confirm(watch);
-    EXPECT_EQ(form->fieldColour(form->combo_QTH), entry::FieldColour::Confirmed);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsFocus(form->combo_Comments); }, kPatienceMs));
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都港区"));
+    EXPECT_EQ(form->entryPanel().fieldColour(form->entryPanel().combo_QTH),
+              entry::FieldColour::Confirmed);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return holdsFocus(form->entryPanel().combo_Comments); },
+                                kPatienceMs));
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("東京都港区"));
 }
 
 TEST_F(InputMethod, ConversionCommitsIntoTheComment)
 {
-    FieldWatch* watch = focusWithKana(form->combo_Comments);
+    FieldWatch* watch = focusWithKana(form->entryPanel().combo_Comments);
     composeAndCommit(watch, "idouunnyou", QStringLiteral("いどううんよう"),
                      QStringLiteral("移動運用"));
     ASSERT_FALSE(HasFailure());
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->combo_Comments->currentText() == QStringLiteral("移動運用"); },
+        [&] {
+            return form->entryPanel().combo_Comments->currentText() == QStringLiteral("移動運用");
+        },
         kPatienceMs))
-        << qPrintable(form->combo_Comments->currentText());
+        << qPrintable(form->entryPanel().combo_Comments->currentText());
     settleKeys(watch);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
-    EXPECT_TRUE(holdsFocus(form->combo_Comments));
+    EXPECT_TRUE(holdsFocus(form->entryPanel().combo_Comments));
 
     confirm(watch);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !holdsFocus(form->combo_Comments); }, kPatienceMs));
-    EXPECT_EQ(form->combo_Comments->currentText(), QStringLiteral("移動運用"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !holdsFocus(form->entryPanel().combo_Comments); },
+                                kPatienceMs));
+    EXPECT_EQ(form->entryPanel().combo_Comments->currentText(), QStringLiteral("移動運用"));
 }
 
 TEST_F(InputMethod, UpperCasingLeavesTheCompositionWhole)
 {
     // Letters already in the field are upper-cased as usual.
-    form->combo_QTH->setEditText(QStringLiteral("jcc"));
-    ASSERT_EQ(form->combo_QTH->currentText(), QStringLiteral("JCC"));
+    form->entryPanel().combo_QTH->setEditText(QStringLiteral("jcc"));
+    ASSERT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("JCC"));
 
     // Composing behind them: the kana stay kana while composed, the committed text is not
     // touched meanwhile, and the conversion lands behind the upper-cased letters.
-    FieldWatch* watch = focusWithKana(form->combo_QTH);
+    FieldWatch* watch = focusWithKana(form->entryPanel().combo_QTH);
     // The focus coming in selected the letters; End puts the caret behind them.
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("End")}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !form->combo_QTH->lineEdit()->hasSelectedText(); },
-                                kPatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !form->entryPanel().combo_QTH->lineEdit()->hasSelectedText(); }, kPatienceMs));
     ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"),
                          QStringLiteral("toukyou")}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("とうきょう"); },
                                 kPatienceMs))
         << qPrintable(watch->preedit);
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("JCC"));
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("JCC"));
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("space")}));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return watch->preedit == QStringLiteral("東京"); }, kPatienceMs))
         << qPrintable(watch->preedit);
     ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return form->combo_QTH->currentText() == QStringLiteral("JCC東京"); }, kPatienceMs))
-        << qPrintable(form->combo_QTH->currentText());
+        [&] { return form->entryPanel().combo_QTH->currentText() == QStringLiteral("JCC東京"); },
+        kPatienceMs))
+        << qPrintable(form->entryPanel().combo_QTH->currentText());
     settleKeys(watch);
     ASSERT_FALSE(HasFailure());
     EXPECT_EQ(watch->returnsReachingField, 0);
-    EXPECT_EQ(form->fieldColour(form->combo_QTH), entry::FieldColour::Attention);
+    EXPECT_EQ(form->entryPanel().fieldColour(form->entryPanel().combo_QTH),
+              entry::FieldColour::Attention);
 }
 
 } // namespace

@@ -7,9 +7,12 @@
 // written), else ~/.wine; a fresh home with Wine installed starts no Wine at all.
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
 #include "logger/Exchange.h"
 #include "logger/HelperProtocol.h"
 #include "logger/TForm2.h"
+#include "site/SitePane.h"
 #include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
@@ -93,8 +96,7 @@ protected:
     }
     void TearDown() override
     {
-        if (form)
-            form->setReferenceList(nullptr);
+        form2 = nullptr;
         form.reset();
         qunsetenv("MARLWICK_WINE");
         qunsetenv("MARLWICK_WINE_HELPER");
@@ -200,11 +202,10 @@ protected:
         form = std::make_unique<TForm1>(desktop);
         if (withSettings)
             form->FormCreate();
-        form2 = new TForm2(*form);
-        form->setReferenceList(form2);
-        form->setSiteBase(QStringLiteral("http://127.0.0.1:9"));
+        form2 = &form->contactPicker().referenceList();
+        form->sitePane().setSiteBase(QStringLiteral("http://127.0.0.1:9"));
         form->show();
-        form->prepareLoggerLink();
+        form->contactPicker().prepareLoggerLink();
     }
 
     QStringList starts() const { return linesOf(path("starts")); }
@@ -257,7 +258,7 @@ TEST_F(LoggerLinkWindow, HelperStartsWithTheWindowAndServesEveryPress)
 
     for (int press = 1; press <= 3; ++press) {
         SCOPED_TRACE(press);
-        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTest::mouseClick(form->entryPanel().Button4, Qt::LeftButton);
         // The first press may still find the helper greeting; the helper it met then answers
         // later presses within the press itself.
         if (press == 1) {
@@ -295,11 +296,14 @@ TEST_F(LoggerLinkWindow, APressWhileTheHelperGetsReadyWaitsWithoutHoldingTheWind
         start();
         ASSERT_TRUE(helperStarted(1));
 
-        form->Button4Click(form->Button4); // returns although the helper has not greeted
+        form->Button4Click(
+            form->entryPanel().Button4); // returns although the helper has not greeted
         EXPECT_TRUE(busyCursor());
         EXPECT_FALSE(form2->isVisible());
-        form->Button4Click(form->Button4); // a second press while one waits adds nothing
-        EXPECT_TRUE(repaints(form->Button1)) << "the window stopped while a press waits";
+        form->Button4Click(
+            form->entryPanel().Button4); // a second press while one waits adds nothing
+        EXPECT_TRUE(repaints(form->entryPanel().Button1))
+            << "the window stopped while a press waits";
 
         writeBytes(path("go"), "");
         EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
@@ -312,12 +316,11 @@ TEST_F(LoggerLinkWindow, APressWhileTheHelperGetsReadyWaitsWithoutHoldingTheWind
 
         // After a helper that failed, the next press tries a new one.
         form2->hide();
-        form->Button4Click(form->Button4);
+        form->Button4Click(form->entryPanel().Button4);
         EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
         EXPECT_EQ(starts().size(), c.rows ? 1 : 2);
         EXPECT_FALSE(busyCursor());
 
-        form->setReferenceList(nullptr);
         form.reset();
     }
 }
@@ -327,9 +330,8 @@ TEST_F(LoggerLinkWindow, ClosingWhileAPressWaitsLeavesNoBusyCursor)
     writeHelper("echo 'MARLWICK-HELPER 1'", true);
     start();
     ASSERT_TRUE(helperStarted(1));
-    form->Button4Click(form->Button4);
+    form->Button4Click(form->entryPanel().Button4);
     EXPECT_TRUE(busyCursor());
-    form->setReferenceList(nullptr);
     form.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
@@ -379,15 +381,17 @@ TEST_F(LoggerLinkWindow, TheWindowGoesOnDuringAnExchange)
     writeExchangingHelper();
     start();
     ASSERT_TRUE(helperStarted(1));
-    QTest::mouseClick(form->Button4, Qt::LeftButton); // returns although no row has come
+    QTest::mouseClick(form->entryPanel().Button4,
+                      Qt::LeftButton); // returns although no row has come
     EXPECT_TRUE(busyCursor());
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 1; }, kPatienceMs));
     EXPECT_TRUE(commands().front().startsWith(QStringLiteral("EXCHANGE ")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return form2->isVisible(); }, kPatienceMs));
 
     // Painting while the logger takes its time.
-    EXPECT_TRUE(repaints(form->Button1));
-    form->Button4Click(form->Button4); // adds nothing (counted after the next press below)
+    EXPECT_TRUE(repaints(form->entryPanel().Button1));
+    form->Button4Click(
+        form->entryPanel().Button4); // adds nothing (counted after the next press below)
     EXPECT_TRUE(busyCursor());
 
     writeBytes(path("go"), "");
@@ -400,7 +404,7 @@ TEST_F(LoggerLinkWindow, TheWindowGoesOnDuringAnExchange)
 
     // The helper serves the next press too.
     form2->hide();
-    form->Button4Click(form->Button4);
+    form->Button4Click(form->entryPanel().Button4);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !busyCursor(); }, kPatienceMs));
     EXPECT_EQ(commands().size(), 2);
     EXPECT_EQ(rowCaptions().size(), 2);
@@ -412,13 +416,12 @@ TEST_F(LoggerLinkWindow, ClosingTheWindowDuringAnExchangeEndsIt)
     writeExchangingHelper();
     start();
     ASSERT_TRUE(helperStarted(1));
-    form->Button4Click(form->Button4);
+    form->Button4Click(form->entryPanel().Button4);
     ASSERT_TRUE(QTest::qWaitFor([&] { return commands().size() == 1; }, kPatienceMs));
     const pid_t helper = helperPid();
     ASSERT_TRUE(alive(helper));
 
     form->close();
-    form->setReferenceList(nullptr);
     form.reset();
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !alive(helper); }, kPatienceMs));
@@ -463,7 +466,6 @@ TEST_F(LoggerLinkWindow, WinePrefixFromTheEnvironmentElseTheSettingsFile)
         EXPECT_EQ(starts(), QStringList{c.used});
 
         form->close(); // saves the settings
-        form->setReferenceList(nullptr);
         form.reset();
         QFile saved(QString::fromStdString(ini.string()));
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
@@ -482,7 +484,7 @@ TEST_F(LoggerLinkWindow, WithoutAPrefixThePressShowsTheListAtOnce)
 {
     qputenv("WINEPREFIX", path("no-prefix").toLocal8Bit());
     start();
-    form->Button4Click(form->Button4);
+    form->Button4Click(form->entryPanel().Button4);
     EXPECT_TRUE(form2->isVisible());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !busyCursor(); }, kPatienceMs));
     EXPECT_EQ(form2->ListView1->topLevelItemCount(), 0);

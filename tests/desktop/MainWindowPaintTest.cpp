@@ -1,6 +1,7 @@
 // The main window as the window system paints and sizes it: exact field colours in every
 // widget style, the posting button's focus frame, and the smallest size the window takes.
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -93,20 +94,21 @@ TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
         QApplication::setStyle(styleName);
         form.reset();
         open();
-        form->combo_MODE->setCurrentIndex(1);
-        form->combo_OperationMode->setCurrentIndex(1);
+        form->entryPanel().combo_MODE->setCurrentIndex(1);
+        form->entryPanel().combo_OperationMode->setCurrentIndex(1);
         // Both states on both kinds of field, and a focused fixed list.
-        const std::vector<QWidget*> fields = form->entryFields();
+        const std::vector<QWidget*> fields = form->entryPanel().entryFields();
         for (std::size_t i = 0; i < fields.size(); ++i)
-            form->setFieldColour(fields[i], i % 2 ? entry::FieldColour::Confirmed
-                                                  : entry::FieldColour::Attention);
-        form->combo_MODE->setFocus();
+            form->entryPanel().setFieldColour(fields[i], i % 2 ? entry::FieldColour::Confirmed
+                                                               : entry::FieldColour::Attention);
+        form->entryPanel().combo_MODE->setFocus();
         for (int round = 0; round < 2; ++round) {
-            const QImage shot = onScreen(form->Panel1);
+            const QImage shot = onScreen(form->entryPanel().Panel1);
             for (QWidget* field : fields) {
                 const QRgb expected =
-                    form->fieldColour(field) == entry::FieldColour::Confirmed ? lime : yellow;
-                const QPoint at = field->mapTo(form->Panel1, QPoint(0, 0));
+                    form->entryPanel().fieldColour(field) == entry::FieldColour::Confirmed ? lime
+                                                                                           : yellow;
+                const QPoint at = field->mapTo(form->entryPanel().Panel1, QPoint(0, 0));
                 int wrong = 0;
                 QRgb seen = expected;
                 for (const QPoint& p : backgroundPixels(field))
@@ -118,7 +120,7 @@ TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
                     << styleName.toStdString() << " " << field->objectName().toStdString()
                     << " shows " << qRed(seen) << "," << qGreen(seen) << "," << qBlue(seen);
             }
-            form->combo_OperationMode->setFocus();
+            form->entryPanel().combo_OperationMode->setFocus();
         }
     }
     QApplication::setStyle(original);
@@ -127,21 +129,21 @@ TEST_F(MainWindowOnDesktop, EveryFieldShowsExactlyItsColourInEveryStyle)
 TEST_F(MainWindowOnDesktop, EnterOnThePasswordShowsTheFocusFrameOnThePostingButton)
 {
     QCursor::setPos(0, 0); // no hover on the button
-    form->edt_Password->setFocus();
-    QTest::keyClicks(form->edt_Password, QStringLiteral("pw"));
-    QTest::keyClick(form->edt_Password, Qt::Key_Return);
-    ASSERT_TRUE(form->Button1->hasFocus());
-    ASSERT_TRUE(form->postingButtonBold());
-    const QImage byEnter = onScreen(form->Button1);
+    form->entryPanel().edt_Password->setFocus();
+    QTest::keyClicks(form->entryPanel().edt_Password, QStringLiteral("pw"));
+    QTest::keyClick(form->entryPanel().edt_Password, Qt::Key_Return);
+    ASSERT_TRUE(form->entryPanel().Button1->hasFocus());
+    ASSERT_TRUE(form->entryPanel().postingButtonBold());
+    const QImage byEnter = onScreen(form->entryPanel().Button1);
 
     form.reset();
     open();
-    form->setPostingButtonBold(true);
-    const QImage unfocused = onScreen(form->Button1);
-    form->edt_Password->setFocus();
-    QTest::keyClick(form->edt_Password, Qt::Key_Tab);
-    ASSERT_TRUE(form->Button1->hasFocus());
-    const QImage byTab = onScreen(form->Button1);
+    form->entryPanel().setPostingButtonBold(true);
+    const QImage unfocused = onScreen(form->entryPanel().Button1);
+    form->entryPanel().edt_Password->setFocus();
+    QTest::keyClick(form->entryPanel().edt_Password, Qt::Key_Tab);
+    ASSERT_TRUE(form->entryPanel().Button1->hasFocus());
+    const QImage byTab = onScreen(form->entryPanel().Button1);
 
     EXPECT_NE(byEnter, unfocused);
     EXPECT_EQ(byEnter, byTab);
@@ -161,9 +163,9 @@ TEST_F(MainWindowOnDesktop, WindowCannotBeMadeTooSmallForThePanel)
     ASSERT_TRUE(QTest::qWaitFor([&] { return form->size() != before; }, 10000));
     EXPECT_GE(form->width(), 817);
     EXPECT_GE(form->height(), 200);
-    for (QWidget* child : form->Panel1->findChildren<QWidget*>()) {
-        if (child->isVisibleTo(form->Panel1)) {
-            EXPECT_LE(child->geometry().right(), form->Panel1->width() - 1)
+    for (QWidget* child : form->entryPanel().Panel1->findChildren<QWidget*>()) {
+        if (child->isVisibleTo(form->entryPanel().Panel1)) {
+            EXPECT_LE(child->geometry().right(), form->entryPanel().Panel1->width() - 1)
                 << child->objectName().toStdString();
         }
     }

@@ -2,7 +2,10 @@
 // the keyboard, so the operator's real keys (sent through the X server, to whichever window
 // has the input focus) pick a contact or leave; hidden, it hands the keyboard back.
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
 #include "logger/TForm2.h"
+#include "site/SitePane.h"
 #include "tests/logger/ScriptedLogger.h"
 #include "tests/ui/TestDesktop.h"
 
@@ -67,34 +70,33 @@ protected:
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
         form = std::make_unique<TForm1>(desktop);
-        form2 = new TForm2(*form); // a child of the main window
-        form->setReferenceList(form2);
-        form->setSiteBase(QStringLiteral("http://127.0.0.1:9")); // nothing is posted: no password
+        form2 = &form->contactPicker().referenceList();
+        form->sitePane().setSiteBase(
+            QStringLiteral("http://127.0.0.1:9")); // nothing is posted: no password
         const auto w = script->addWindow("TThwin");
         script->answer(w, logger::inputRequestCode, contactAnswer(1, contact(u"JA1IN")));
         script->answer(w, logger::selectionRequestCode, contactAnswer(1, contact(u"JA1SEL")));
         script->answerCount(w, 2);
         script->answerRecord(w, 2, contactAnswer(1, contact(u"JA1REC")));
-        form->setLoggerTransportFactory(scriptedLoggerFactory(script));
+        form->contactPicker().setLoggerTransportFactory(scriptedLoggerFactory(script));
         form->show();
         form->activateWindow();
         ASSERT_TRUE(becomesActive(form.get()));
         // The operator is typing a call sign when he reaches for the logger.
-        form->combo_CALL->setFocus();
+        form->entryPanel().combo_CALL->setFocus();
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return insideOf(QApplication::focusWidget(), form.get()); }, kPatienceMs));
     }
     void TearDown() override
     {
-        if (form)
-            form->setReferenceList(nullptr);
+        form2 = nullptr;
         form.reset();
     }
 
     // The Hamlog button, clicked; the list must come up holding the keyboard.
     void showList()
     {
-        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTest::mouseClick(form->entryPanel().Button4, Qt::LeftButton);
         ASSERT_TRUE(form2->isVisible());
         ASSERT_EQ(form2->ListView1->topLevelItemCount(), 3);
         EXPECT_TRUE(becomesActive(form2));
@@ -122,11 +124,12 @@ TEST_F(ReferenceListKeyboard, DownAndEnterApplyTheChosenRowAndGiveTheKeyboardBac
     EXPECT_TRUE(QTest::qWaitFor([&] { return form2->selectedRow() == 2; }, kPatienceMs));
     pressKey("Up");
     EXPECT_TRUE(QTest::qWaitFor([&] { return form2->selectedRow() == 1; }, kPatienceMs));
-    EXPECT_EQ(form->combo_CALL->currentText(), QString()); // keys never reached the main window
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(),
+              QString()); // keys never reached the main window
 
     pressKey("Return");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !form2->isVisible(); }, kPatienceMs));
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1SEL"));
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1SEL"));
     EXPECT_TRUE(becomesActive(form.get()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return insideOf(QApplication::focusWidget(), form.get()); },
                                 kPatienceMs));
@@ -141,13 +144,14 @@ TEST_F(ReferenceListKeyboard, EscLeavesWithoutAChoiceAndTheMainWindowTypesAgain)
         pressKey("Escape");
         EXPECT_TRUE(QTest::qWaitFor([&] { return !form2->isVisible(); }, kPatienceMs));
         EXPECT_TRUE(becomesActive(form.get()));
-        EXPECT_EQ(form->combo_CALL->currentText(), QString());
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QString());
         // The main window has the keyboard: a typed key lands in its focused field.
-        form->combo_CALL->setFocus();
+        form->entryPanel().combo_CALL->setFocus();
         pressKey("j");
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return form->combo_CALL->currentText() == QStringLiteral("J"); }, kPatienceMs));
-        form->combo_CALL->setEditText(QString());
+            [&] { return form->entryPanel().combo_CALL->currentText() == QStringLiteral("J"); },
+            kPatienceMs));
+        form->entryPanel().combo_CALL->setEditText(QString());
     }
 }
 
@@ -158,8 +162,9 @@ TEST_F(ReferenceListKeyboard, APressWhileTheListIsUpHandsItTheKeyboardAgain)
     // The operator clicks the Hamlog button again with the list still up: the click brings the
     // main window to the front first, then the list must take the keyboard once more.
     ASSERT_FALSE(form2->frameGeometry().contains(
-        form->Button4->mapToGlobal(form->Button4->rect().center())));
-    const QPoint button = form->Button4->mapToGlobal(form->Button4->rect().center());
+        form->entryPanel().Button4->mapToGlobal(form->entryPanel().Button4->rect().center())));
+    const QPoint button =
+        form->entryPanel().Button4->mapToGlobal(form->entryPanel().Button4->rect().center());
     ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
                                 {QStringLiteral("mousemove"), QStringLiteral("--sync"),
                                  QString::number(button.x()), QString::number(button.y()),

@@ -79,13 +79,13 @@ protected:
 
 TEST_F(SitePane, ChosenListsShowTheirFieldColourOnScreen)
 {
-    form->combo_OperationMode->setCurrentIndex(5); // left unconfirmed: yellow
-    focus(form->combo_MODE);
-    form->combo_MODE->setCurrentIndex(1); // SSB, confirmed: the page's green
-    enter(form->combo_MODE);
-    ASSERT_FALSE(green(form->combo_OperationMode));
-    ASSERT_TRUE(green(form->combo_MODE));
-    form->Button1->click();
+    form->entryPanel().combo_OperationMode->setCurrentIndex(5); // left unconfirmed: yellow
+    focus(form->entryPanel().combo_MODE);
+    form->entryPanel().combo_MODE->setCurrentIndex(1); // SSB, confirmed: the page's green
+    enter(form->entryPanel().combo_MODE);
+    ASSERT_FALSE(green(form->entryPanel().combo_OperationMode));
+    ASSERT_TRUE(green(form->entryPanel().combo_MODE));
+    form->entryPanel().Button1->click();
     ASSERT_TRUE(waitForPage(
         QStringLiteral("document.querySelector('select[name=ddl_Mode]').selectedIndex==1")));
 
@@ -105,7 +105,8 @@ TEST_F(SitePane, ChosenListsShowTheirFieldColourOnScreen)
                        "s.scrollIntoView({block:'nearest'});var r=s.getBoundingClientRect();"
                        "return JSON.stringify({x:r.left,y:r.top,w:r.width,h:r.height});})()")
                        .arg(QLatin1String(c.select))));
-            return QRect(form->CppWebBrowser1->view()->mapToGlobal(box.topLeft()), box.size());
+            return QRect(form->sitePane().CppWebBrowser1->view()->mapToGlobal(box.topLeft()),
+                         box.size());
         };
         ASSERT_GT(onScreen().width(), 10);
         double share = 0;
@@ -137,7 +138,7 @@ TEST_F(SitePane, NewWindowOpensOnTheScreenNearTheMainWindowAndClosesFromItsPage)
         {"main window in the far corner, large window asked", QSize(700, 500),
          Qt::BottomRightCorner, QSize(1000, 900)},
     };
-    form->Button2->click();
+    form->entryPanel().Button2->click();
     ASSERT_TRUE(waitForPage(QStringLiteral("document.readyState=='complete'")));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

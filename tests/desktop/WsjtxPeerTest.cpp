@@ -6,9 +6,12 @@
 // and mode.
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
 #include "logger/ContactSources.h"
 #include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
+#include "site/SitePane.h"
 #include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
 #include "tests/ui/TestDesktop.h"
@@ -215,19 +218,16 @@ protected:
             << "\r\n";
         form = std::make_unique<TForm1>(desktop);
         form->FormCreate();
-        form2 = std::make_unique<TForm2>(*form);
-        form->setReferenceList(form2.get());
-        form->setSiteBase(site->base());
-        form->edt_Password->setText(QString::fromLatin1(kPassword));
+        form2 = &form->contactPicker().referenceList();
+        form->sitePane().setSiteBase(site->base());
+        form->entryPanel().edt_Password->setText(QString::fromLatin1(kPassword));
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        ASSERT_TRUE(form->contactSources().listening());
+        ASSERT_TRUE(form->contactPicker().contactSources().listening());
     }
     void TearDown() override
     {
-        if (form)
-            form->setReferenceList(nullptr);
-        form2.reset();
+        form2 = nullptr;
         form.reset();
         std::error_code ec;
         fs::remove(iniPath(), ec);
@@ -240,7 +240,9 @@ protected:
 
     QWebEnginePage* page() const
     {
-        return form->CppWebBrowser1->view() ? form->CppWebBrowser1->view()->page() : nullptr;
+        return form->sitePane().CppWebBrowser1->view()
+                   ? form->sitePane().CppWebBrowser1->view()->page()
+                   : nullptr;
     }
     QVariant js(const QString& script) { return pageAnswer(page(), script); }
     QString pageValue(const QString& name)
@@ -260,11 +262,11 @@ protected:
         if (!QTest::qWaitForWindowActive(form.get(), 5000))
             xdotool({"windowactivate", "--sync", QString::number(form->winId())});
         ASSERT_TRUE(QTest::qWaitForWindowActive(form.get(), kPatienceMs));
-        QTest::mouseClick(form->Button4, Qt::LeftButton);
+        QTest::mouseClick(form->entryPanel().Button4, Qt::LeftButton);
         ASSERT_TRUE(form2->isVisible());
         ASSERT_TRUE(QTest::qWaitFor([&] { return form2->ListView1->topLevelItemCount() >= rows; },
                                     kPatienceMs));
-        ASSERT_TRUE(QTest::qWaitForWindowActive(form2.get(), kPatienceMs));
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form2, kPatienceMs));
         form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(row));
         QTest::keyClick(form2->ListView1, Qt::Key_Return);
     }
@@ -274,7 +276,7 @@ protected:
     quint16 port = 0;
     TestDesktop desktop;
     std::unique_ptr<TForm1> form;
-    std::unique_ptr<TForm2> form2;
+    TForm2* form2 = nullptr;
 };
 
 inline DemoSite* WsjtxPeer::site = nullptr;
@@ -308,8 +310,8 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
     ASSERT_TRUE(xdotool({"key", "--clearmodifiers", "Return"})); // its OK
 
     // The datagram, and the record in the log WSJT-X writes.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !form->contactSources().udpContacts().empty(); }, kPatienceMs))
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !form->contactPicker().contactSources().udpContacts().empty(); }, kPatienceMs))
         << "no QSO logged message from WSJT-X";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
@@ -331,10 +333,10 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
         pick(c.row, 2);
         ASSERT_EQ(form2->ListView1->topLevelItemCount(), 2);
         EXPECT_EQ(form2->ListView1->topLevelItem(c.row)->text(0), c.caption);
-        EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1ABC"));
         // The transmit frequency: WSJT-X's dial frequency plus its Tx offset of 1500 Hz.
-        EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("14075.5"));
-        EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("FT8"));
+        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("14075.5"));
+        EXPECT_EQ(form->entryPanel().combo_MODE->currentText(), QStringLiteral("FT8"));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return page()

@@ -93,22 +93,20 @@ protected:
         FormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        form2 = std::make_unique<TForm2>(*form);
-        form->setReferenceList(form2.get());
-        form->setLoggerTransportFactory(scriptedLoggerFactory(script));
-        form->setSiteBase(QStringLiteral("http://127.0.0.1:9")); // a closed port: goes nowhere
+        form2 = &form->contactPicker().referenceList();
+        form->contactPicker().setLoggerTransportFactory(scriptedLoggerFactory(script));
+        form->sitePane().setSiteBase(
+            QStringLiteral("http://127.0.0.1:9")); // a closed port: goes nowhere
         port = freePort();
         ASSERT_NE(port, 0);
     }
     void TearDown() override
     {
-        if (form)
-            form->setReferenceList(nullptr);
-        form2.reset();
+        form2 = nullptr;
         FormFixture::TearDown();
     }
 
-    logger::ContactSources& sources() { return form->contactSources(); }
+    logger::ContactSources& sources() { return form->contactPicker().contactSources(); }
 
     void send(const std::string& datagram, quint16 to = 0)
     {
@@ -136,7 +134,7 @@ protected:
         return path;
     }
 
-    void pressHamlog() { form->Button4Click(form->Button4); }
+    void pressHamlog() { form->Button4Click(form->entryPanel().Button4); }
     // Presses the button and waits for the log's rows of the press.
     void pressHamlogAndWaitForTheLog()
     {
@@ -167,7 +165,7 @@ protected:
     quint16 port = 0;
     QUdpSocket sender;
     std::shared_ptr<LoggerScript> script = std::make_shared<LoggerScript>();
-    std::unique_ptr<TForm2> form2;
+    TForm2* form2 = nullptr;
 };
 
 TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
@@ -247,19 +245,19 @@ TEST_F(ContactSourcesWindow, APickedRowIsAppliedLikeHamlogs)
         form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(c.row));
         QTest::keyClick(form2->ListView1, Qt::Key_Return);
         EXPECT_FALSE(form2->isVisible());
-        EXPECT_EQ(form->combo_CALL->currentText(), c.call);
-        EXPECT_EQ(form->combo_Freq->currentText(), c.khz);
-        EXPECT_EQ(form->combo_MODE->currentText(), c.mode);
-        EXPECT_EQ(form->state().loggedFreqText, c.loggedFreq);
-        EXPECT_TRUE(green(form->combo_CALL));
-        EXPECT_TRUE(green(form->combo_Freq));
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), c.call);
+        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), c.khz);
+        EXPECT_EQ(form->entryPanel().combo_MODE->currentText(), c.mode);
+        EXPECT_EQ(form->entryPanel().applied().loggedFreqText, c.loggedFreq);
+        EXPECT_TRUE(green(form->entryPanel().combo_CALL));
+        EXPECT_TRUE(green(form->entryPanel().combo_Freq));
     }
 }
 
 TEST_F(ContactSourcesWindow, RowsComeWhileTheLoggerLinkGetsReady)
 {
     auto transport = std::make_shared<NeverReady*>(nullptr);
-    form->setLoggerTransportFactory([transport] {
+    form->contactPicker().setLoggerTransportFactory([transport] {
         auto made = std::make_unique<NeverReady>();
         *transport = made.get();
         return made;
@@ -277,7 +275,7 @@ TEST_F(ContactSourcesWindow, RowsComeWhileTheLoggerLinkGetsReady)
     // Once the link is there, Hamlog's rows come first and the others follow them.
     const auto w = script->addWindow("TThwin");
     script->answer(w, logger::inputRequestCode, contactAnswer(1, {u"JA3HAM"}));
-    form->setLoggerTransportFactory(scriptedLoggerFactory(script));
+    form->contactPicker().setLoggerTransportFactory(scriptedLoggerFactory(script));
     ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
     EXPECT_EQ(captions(), (QStringList{QStringLiteral("1-入力"), "A-1"}));
 }
@@ -337,19 +335,17 @@ TEST_F(ContactSourcesWindow, WindowsGoneWhileTheLogIsReadTakeNoHarm)
     QSignalSpy shown(&sources(), &logger::ContactSources::logRowsShown);
 
     // The list goes: the rows are put nowhere.
-    pressHamlog();
-    ASSERT_TRUE(sources().reading());
-    form->setReferenceList(nullptr);
-    form2.reset();
+    {
+        QTreeWidget gone;
+        sources().refresh(&gone);
+        ASSERT_TRUE(sources().reading());
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.count() == 1; }, kPatienceMs));
 
     // The main window goes, and the sources with it: the read's contacts go nowhere.
-    form2 = std::make_unique<TForm2>(*form);
-    form->setReferenceList(form2.get());
     pressHamlog();
     ASSERT_TRUE(sources().reading());
-    form->setReferenceList(nullptr);
-    form2.reset();
+    form2 = nullptr;
     form.reset();
     settle();
 }
@@ -524,8 +520,8 @@ protected:
         form->FormCreate();
         form->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-        listeningAfterLoad = form->contactSources().listening();
-        activeAfterLoad = form->contactSources().active();
+        listeningAfterLoad = form->contactPicker().contactSources().listening();
+        activeAfterLoad = form->contactPicker().contactSources().active();
         ASSERT_TRUE(form->close());
         form.reset();
     }

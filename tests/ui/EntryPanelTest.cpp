@@ -12,52 +12,54 @@ using EntryPanel = FormFixture;
 
 TEST_F(EntryPanel, EnterChainConfirmsEachFieldAndReadiesThePostingButton)
 {
-    EXPECT_FALSE(form->postingButtonBold());
-    for (QWidget* field : form->entryFields())
+    EXPECT_FALSE(form->entryPanel().postingButtonBold());
+    for (QWidget* field : form->entryPanel().entryFields())
         EXPECT_FALSE(green(field)) << field->objectName().toStdString();
 
-    typeAndEnter(form->combo_CALL, QStringLiteral("ja1abc/1"));
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC/1")); // typed in upper case
-    EXPECT_TRUE(green(form->combo_CALL));
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
-    EXPECT_FALSE(green(form->combo_OperationMode)); // chosen from code: colour unchanged
-    EXPECT_TRUE(focused(form->combo_Freq));
+    typeAndEnter(form->entryPanel().combo_CALL, QStringLiteral("ja1abc/1"));
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(),
+              QStringLiteral("JA1ABC/1")); // typed in upper case
+    EXPECT_TRUE(green(form->entryPanel().combo_CALL));
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 5);
+    EXPECT_FALSE(
+        green(form->entryPanel().combo_OperationMode)); // chosen from code: colour unchanged
+    EXPECT_TRUE(focused(form->entryPanel().combo_Freq));
 
-    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
-    enter(form->combo_Freq);
-    EXPECT_TRUE(green(form->combo_Freq));
-    EXPECT_TRUE(focused(form->combo_OperationMode));
+    typeInto(form->entryPanel().combo_Freq, QStringLiteral("7001.5"));
+    enter(form->entryPanel().combo_Freq);
+    EXPECT_TRUE(green(form->entryPanel().combo_Freq));
+    EXPECT_TRUE(focused(form->entryPanel().combo_OperationMode));
 
-    enter(form->combo_OperationMode);
-    EXPECT_TRUE(green(form->combo_OperationMode));
-    EXPECT_TRUE(focused(form->combo_MODE));
+    enter(form->entryPanel().combo_OperationMode);
+    EXPECT_TRUE(green(form->entryPanel().combo_OperationMode));
+    EXPECT_TRUE(focused(form->entryPanel().combo_MODE));
 
-    QTest::keyClick(form->combo_MODE, Qt::Key_Down); // SSB, by the operator's hand
-    EXPECT_EQ(form->combo_MODE->currentIndex(), 1);
-    EXPECT_TRUE(green(form->combo_MODE));
-    enter(form->combo_MODE);
-    EXPECT_TRUE(focused(form->combo_QTH));
+    QTest::keyClick(form->entryPanel().combo_MODE, Qt::Key_Down); // SSB, by the operator's hand
+    EXPECT_EQ(form->entryPanel().combo_MODE->currentIndex(), 1);
+    EXPECT_TRUE(green(form->entryPanel().combo_MODE));
+    enter(form->entryPanel().combo_MODE);
+    EXPECT_TRUE(focused(form->entryPanel().combo_QTH));
 
-    typeInto(form->combo_QTH, QStringLiteral("東京都八王子"));
-    enter(form->combo_QTH);
-    EXPECT_TRUE(green(form->combo_QTH));
-    EXPECT_TRUE(focused(form->combo_Comments));
+    typeInto(form->entryPanel().combo_QTH, QStringLiteral("東京都八王子"));
+    enter(form->entryPanel().combo_QTH);
+    EXPECT_TRUE(green(form->entryPanel().combo_QTH));
+    EXPECT_TRUE(focused(form->entryPanel().combo_Comments));
 
-    enter(form->combo_Comments); // an empty comment is accepted
-    EXPECT_TRUE(green(form->combo_Comments));
-    EXPECT_EQ(form->combo_Comments->count(), 0);
-    EXPECT_TRUE(focused(form->edt_Password));
+    enter(form->entryPanel().combo_Comments); // an empty comment is accepted
+    EXPECT_TRUE(green(form->entryPanel().combo_Comments));
+    EXPECT_EQ(form->entryPanel().combo_Comments->count(), 0);
+    EXPECT_TRUE(focused(form->entryPanel().edt_Password));
 
-    typeInto(form->edt_Password, QStringLiteral("pw"));
-    enter(form->edt_Password);
-    EXPECT_TRUE(green(form->edt_Password));
-    EXPECT_TRUE(focused(form->Button1));
-    EXPECT_TRUE(form->postingButtonBold());
+    typeInto(form->entryPanel().edt_Password, QStringLiteral("pw"));
+    enter(form->entryPanel().edt_Password);
+    EXPECT_TRUE(green(form->entryPanel().edt_Password));
+    EXPECT_TRUE(focused(form->entryPanel().Button1));
+    EXPECT_TRUE(form->entryPanel().postingButtonBold());
     EXPECT_TRUE(desktop.advice.isEmpty());
 
-    EXPECT_EQ(items(form->combo_CALL), QStringList{QStringLiteral("JA1ABC/1")});
-    EXPECT_EQ(items(form->combo_Freq), QStringList{QStringLiteral("7001.5")});
-    EXPECT_EQ(items(form->combo_QTH), QStringList{QStringLiteral("東京都八王子")});
+    EXPECT_EQ(items(form->entryPanel().combo_CALL), QStringList{QStringLiteral("JA1ABC/1")});
+    EXPECT_EQ(items(form->entryPanel().combo_Freq), QStringList{QStringLiteral("7001.5")});
+    EXPECT_EQ(items(form->entryPanel().combo_QTH), QStringList{QStringLiteral("東京都八王子")});
 }
 
 TEST_F(EntryPanel, RefusalsKeepTheFocusAndTheAttentionColour)
@@ -67,38 +69,38 @@ TEST_F(EntryPanel, RefusalsKeepTheFocusAndTheAttentionColour)
         QWidget* field;
         QString text;
     } cases[] = {
-        {"two-letter call sign", form->combo_CALL, QStringLiteral("AB")},
-        {"frequency off the band plan", form->combo_Freq, QStringLiteral("137.9")},
-        {"frequency that is no number", form->combo_Freq, QStringLiteral("abc")},
-        {"three-kanji QTH", form->combo_QTH, QStringLiteral(" 八王子 ")},
-        {"one-letter password", form->edt_Password, QStringLiteral("a ")},
+        {"two-letter call sign", form->entryPanel().combo_CALL, QStringLiteral("AB")},
+        {"frequency off the band plan", form->entryPanel().combo_Freq, QStringLiteral("137.9")},
+        {"frequency that is no number", form->entryPanel().combo_Freq, QStringLiteral("abc")},
+        {"three-kanji QTH", form->entryPanel().combo_QTH, QStringLiteral(" 八王子 ")},
+        {"one-letter password", form->entryPanel().edt_Password, QStringLiteral("a ")},
     };
     for (const auto& c : cases) {
-        form->setFieldColour(c.field, entry::FieldColour::Confirmed);
+        form->entryPanel().setFieldColour(c.field, entry::FieldColour::Confirmed);
         if (auto* combo = qobject_cast<QComboBox*>(c.field))
             combo->setEditText(QString());
         else
             static_cast<QLineEdit*>(c.field)->clear();
-        form->setFieldColour(c.field, entry::FieldColour::Confirmed);
+        form->entryPanel().setFieldColour(c.field, entry::FieldColour::Confirmed);
         typeAndEnter(c.field, c.text);
         EXPECT_FALSE(green(c.field)) << c.name;
         EXPECT_TRUE(focused(c.field)) << c.name;
     }
-    EXPECT_EQ(form->combo_CALL->count(), 0);
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 0); // style left as it was
+    EXPECT_EQ(form->entryPanel().combo_CALL->count(), 0);
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 0); // style left as it was
 
-    focus(form->combo_OperationMode);
-    enter(form->combo_OperationMode);
-    EXPECT_FALSE(green(form->combo_OperationMode));
-    EXPECT_TRUE(focused(form->combo_OperationMode));
+    focus(form->entryPanel().combo_OperationMode);
+    enter(form->entryPanel().combo_OperationMode);
+    EXPECT_FALSE(green(form->entryPanel().combo_OperationMode));
+    EXPECT_TRUE(focused(form->entryPanel().combo_OperationMode));
 }
 
 TEST_F(EntryPanel, PlaceholderModeIsRefusedButTheFocusMovesOn)
 {
-    focus(form->combo_MODE);
-    enter(form->combo_MODE);
-    EXPECT_FALSE(green(form->combo_MODE));
-    EXPECT_TRUE(focused(form->combo_QTH));
+    focus(form->entryPanel().combo_MODE);
+    enter(form->entryPanel().combo_MODE);
+    EXPECT_FALSE(green(form->entryPanel().combo_MODE));
+    EXPECT_TRUE(focused(form->entryPanel().combo_QTH));
 }
 
 TEST_F(EntryPanel, CwAdviceFromTheModeAndFrequencyRules)
@@ -111,58 +113,60 @@ TEST_F(EntryPanel, CwAdviceFromTheModeAndFrequencyRules)
         bool advice;
         QWidget* focusAfter;
     } cases[] = {
-        {"no tenth digit", QStringLiteral("7001"), true, form->combo_Freq},
-        {"point without digit", QStringLiteral("7001."), true, form->combo_Freq},
-        {"tenth digit", QStringLiteral("7001.5"), false, form->combo_QTH},
-        {"empty frequency", QString(), false, form->combo_QTH},
+        {"no tenth digit", QStringLiteral("7001"), true, form->entryPanel().combo_Freq},
+        {"point without digit", QStringLiteral("7001."), true, form->entryPanel().combo_Freq},
+        {"tenth digit", QStringLiteral("7001.5"), false, form->entryPanel().combo_QTH},
+        {"empty frequency", QString(), false, form->entryPanel().combo_QTH},
     };
     for (const auto& c : cases) {
         desktop.advice.clear();
-        form->combo_Freq->setEditText(c.freq);
-        form->setFieldColour(form->combo_Freq, entry::FieldColour::Confirmed);
-        focus(form->combo_MODE);
-        form->combo_MODE->setCurrentIndex(2);
-        enter(form->combo_MODE);
+        form->entryPanel().combo_Freq->setEditText(c.freq);
+        form->entryPanel().setFieldColour(form->entryPanel().combo_Freq,
+                                          entry::FieldColour::Confirmed);
+        focus(form->entryPanel().combo_MODE);
+        form->entryPanel().combo_MODE->setCurrentIndex(2);
+        enter(form->entryPanel().combo_MODE);
         EXPECT_EQ(desktop.advice, c.advice ? QStringList{shortText} : QStringList{}) << c.name;
-        EXPECT_EQ(green(form->combo_Freq), !c.advice) << c.name;
+        EXPECT_EQ(green(form->entryPanel().combo_Freq), !c.advice) << c.name;
         EXPECT_TRUE(focused(c.focusAfter)) << c.name;
     }
 
     // In the frequency field: advice only for a refused frequency without its tenth digit.
     desktop.advice.clear();
-    form->combo_Freq->setEditText(QString());
-    typeAndEnter(form->combo_Freq, QStringLiteral("7001"));
+    form->entryPanel().combo_Freq->setEditText(QString());
+    typeAndEnter(form->entryPanel().combo_Freq, QStringLiteral("7001"));
     EXPECT_TRUE(desktop.advice.isEmpty());
-    form->combo_Freq->setEditText(QString());
-    typeAndEnter(form->combo_Freq, QStringLiteral("6999"));
+    form->entryPanel().combo_Freq->setEditText(QString());
+    typeAndEnter(form->entryPanel().combo_Freq, QStringLiteral("6999"));
     EXPECT_EQ(desktop.advice, QStringList{shortText});
-    EXPECT_TRUE(focused(form->combo_Freq));
+    EXPECT_TRUE(focused(form->entryPanel().combo_Freq));
 }
 
 TEST_F(EntryPanel, HistoryKeepsTrimmedValuesOnTopWithoutDuplicates)
 {
     for (const QString& call : {QStringLiteral("  JA1AAA  "), QStringLiteral("JA1BBB"),
                                 QStringLiteral("JA1AAA"), QStringLiteral("JA1 AAA")}) {
-        form->combo_CALL->setEditText(QString());
-        typeAndEnter(form->combo_CALL, call);
+        form->entryPanel().combo_CALL->setEditText(QString());
+        typeAndEnter(form->entryPanel().combo_CALL, call);
     }
-    EXPECT_EQ(items(form->combo_CALL),
+    EXPECT_EQ(items(form->entryPanel().combo_CALL),
               (QStringList{QStringLiteral("JA1 AAA"), QStringLiteral("JA1BBB"),
                            QStringLiteral("JA1AAA")}));
     // The field keeps what was typed, blanks included.
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1 AAA"));
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1 AAA"));
 }
 
 TEST_F(EntryPanel, FullHistoryDropsTheRestoredEntryThatSortsLast)
 {
     // 100 restored entries, in sorted order.
     for (int i = 0; i < 100; ++i)
-        form->combo_QTH->addItem(QStringLiteral("PLACE%1").arg(i, 3, 10, QLatin1Char('0')));
-    form->combo_QTH->setEditText(QString());
-    typeAndEnter(form->combo_QTH, QStringLiteral("AAAA"));
-    ASSERT_EQ(form->combo_QTH->count(), 100);
-    EXPECT_EQ(form->combo_QTH->itemText(0), QStringLiteral("AAAA"));
-    EXPECT_EQ(form->combo_QTH->itemText(99), QStringLiteral("PLACE098"));
+        form->entryPanel().combo_QTH->addItem(
+            QStringLiteral("PLACE%1").arg(i, 3, 10, QLatin1Char('0')));
+    form->entryPanel().combo_QTH->setEditText(QString());
+    typeAndEnter(form->entryPanel().combo_QTH, QStringLiteral("AAAA"));
+    ASSERT_EQ(form->entryPanel().combo_QTH->count(), 100);
+    EXPECT_EQ(form->entryPanel().combo_QTH->itemText(0), QStringLiteral("AAAA"));
+    EXPECT_EQ(form->entryPanel().combo_QTH->itemText(99), QStringLiteral("PLACE098"));
 }
 
 TEST_F(EntryPanel, ClearEmptiesHistoryOnlyWithShiftAndCtrl)
@@ -177,79 +181,83 @@ TEST_F(EntryPanel, ClearEmptiesHistoryOnlyWithShiftAndCtrl)
         {"shift and ctrl", true, true, false},
     };
     for (const auto& c : cases) {
-        form->combo_CALL->setEditText(QString());
-        typeAndEnter(form->combo_CALL, QStringLiteral("JA1XYZ"));
-        form->combo_QTH->setEditText(QStringLiteral("OSAKA"));
-        form->combo_MODE->setCurrentIndex(3);
-        form->edt_Password->setText(QStringLiteral("secret"));
-        form->setFieldColour(form->edt_Password, entry::FieldColour::Confirmed);
-        form->setPostingButtonBold(true);
-        form->radio_Rmk2->setChecked(true);
-        form->state().appliedFromLog = true;
+        form->entryPanel().combo_CALL->setEditText(QString());
+        typeAndEnter(form->entryPanel().combo_CALL, QStringLiteral("JA1XYZ"));
+        form->entryPanel().combo_QTH->setEditText(QStringLiteral("OSAKA"));
+        form->entryPanel().combo_MODE->setCurrentIndex(3);
+        form->entryPanel().edt_Password->setText(QStringLiteral("secret"));
+        form->entryPanel().setFieldColour(form->entryPanel().edt_Password,
+                                          entry::FieldColour::Confirmed);
+        form->entryPanel().setPostingButtonBold(true);
+        form->entryPanel().radio_Rmk2->setChecked(true);
+        form->entryPanel().applied().appliedFromLog = true;
         desktop.shift = c.shift;
         desktop.ctrl = c.ctrl;
 
-        form->Button3->click();
+        form->entryPanel().Button3->click();
 
-        EXPECT_EQ(form->combo_CALL->count() > 0, c.historyKept) << c.name;
-        EXPECT_TRUE(form->combo_CALL->currentText().isEmpty()) << c.name;
-        EXPECT_TRUE(form->combo_QTH->currentText().isEmpty()) << c.name;
-        EXPECT_EQ(form->combo_OperationMode->currentIndex(), 0) << c.name;
-        EXPECT_EQ(form->combo_MODE->currentIndex(), 0) << c.name;
-        EXPECT_EQ(form->edt_Password->text(), QStringLiteral("secret")) << c.name;
-        EXPECT_TRUE(form->radio_Rmk2->isChecked()) << c.name;
-        for (QWidget* field : form->entryFields())
+        EXPECT_EQ(form->entryPanel().combo_CALL->count() > 0, c.historyKept) << c.name;
+        EXPECT_TRUE(form->entryPanel().combo_CALL->currentText().isEmpty()) << c.name;
+        EXPECT_TRUE(form->entryPanel().combo_QTH->currentText().isEmpty()) << c.name;
+        EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->entryPanel().combo_MODE->currentIndex(), 0) << c.name;
+        EXPECT_EQ(form->entryPanel().edt_Password->text(), QStringLiteral("secret")) << c.name;
+        EXPECT_TRUE(form->entryPanel().radio_Rmk2->isChecked()) << c.name;
+        for (QWidget* field : form->entryPanel().entryFields())
             EXPECT_FALSE(green(field)) << c.name;
-        EXPECT_FALSE(form->postingButtonBold()) << c.name;
-        EXPECT_FALSE(form->state().appliedFromLog) << c.name;
-        EXPECT_TRUE(focused(form->combo_CALL)) << c.name;
+        EXPECT_FALSE(form->entryPanel().postingButtonBold()) << c.name;
+        EXPECT_FALSE(form->entryPanel().applied().appliedFromLog) << c.name;
+        EXPECT_TRUE(focused(form->entryPanel().combo_CALL)) << c.name;
     }
 }
 
 TEST_F(EntryPanel, OperatorEditsClearTheLoggedContactMarkButCodeDoesNot)
 {
-    form->state().appliedFromLog = true;
-    form->combo_Freq->setEditText(QStringLiteral("7001.0")); // from code, focus elsewhere
-    form->combo_MODE->setCurrentIndex(2);
-    EXPECT_TRUE(form->state().appliedFromLog);
+    form->entryPanel().applied().appliedFromLog = true;
+    form->entryPanel().combo_Freq->setEditText(
+        QStringLiteral("7001.0")); // from code, focus elsewhere
+    form->entryPanel().combo_MODE->setCurrentIndex(2);
+    EXPECT_TRUE(form->entryPanel().applied().appliedFromLog);
 
-    type(form->combo_Freq, QStringLiteral("5"));
-    EXPECT_FALSE(form->state().appliedFromLog);
+    type(form->entryPanel().combo_Freq, QStringLiteral("5"));
+    EXPECT_FALSE(form->entryPanel().applied().appliedFromLog);
 
-    form->state().appliedFromLog = true;
-    focus(form->combo_MODE);
-    QTest::keyClick(form->combo_MODE, Qt::Key_Down);
-    EXPECT_FALSE(form->state().appliedFromLog);
-    EXPECT_TRUE(green(form->combo_MODE));
+    form->entryPanel().applied().appliedFromLog = true;
+    focus(form->entryPanel().combo_MODE);
+    QTest::keyClick(form->entryPanel().combo_MODE, Qt::Key_Down);
+    EXPECT_FALSE(form->entryPanel().applied().appliedFromLog);
+    EXPECT_TRUE(green(form->entryPanel().combo_MODE));
 
     // Choosing the placeholder by hand turns the style list yellow again.
-    form->setFieldColour(form->combo_OperationMode, entry::FieldColour::Confirmed);
-    form->combo_OperationMode->setCurrentIndex(1);
-    focus(form->combo_OperationMode);
-    QTest::keyClick(form->combo_OperationMode, Qt::Key_Up);
-    EXPECT_FALSE(green(form->combo_OperationMode));
+    form->entryPanel().setFieldColour(form->entryPanel().combo_OperationMode,
+                                      entry::FieldColour::Confirmed);
+    form->entryPanel().combo_OperationMode->setCurrentIndex(1);
+    focus(form->entryPanel().combo_OperationMode);
+    QTest::keyClick(form->entryPanel().combo_OperationMode, Qt::Key_Up);
+    EXPECT_FALSE(green(form->entryPanel().combo_OperationMode));
 }
 
 TEST_F(EntryPanel, PasswordTurnsYellowWhenEmptiedBeforeAnyEnter)
 {
-    form->edt_Password->setText(QStringLiteral("pw"));
-    form->setFieldColour(form->edt_Password, entry::FieldColour::Confirmed);
-    form->edt_Password->setText(QStringLiteral("p"));
-    EXPECT_TRUE(green(form->edt_Password));
-    form->edt_Password->setText(QStringLiteral("   "));
-    EXPECT_FALSE(green(form->edt_Password));
+    form->entryPanel().edt_Password->setText(QStringLiteral("pw"));
+    form->entryPanel().setFieldColour(form->entryPanel().edt_Password,
+                                      entry::FieldColour::Confirmed);
+    form->entryPanel().edt_Password->setText(QStringLiteral("p"));
+    EXPECT_TRUE(green(form->entryPanel().edt_Password));
+    form->entryPanel().edt_Password->setText(QStringLiteral("   "));
+    EXPECT_FALSE(green(form->entryPanel().edt_Password));
 }
 
 TEST_F(EntryPanel, HandlersCalledDirectlyBehaveLikeKeys)
 {
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC/MM"));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC/MM"));
     QChar other('a');
-    form->combo_CALLKeyPress(form->combo_CALL, other);
-    EXPECT_FALSE(green(form->combo_CALL));
+    form->entryPanel().combo_CALLKeyPress(form->entryPanel().combo_CALL, other);
+    EXPECT_FALSE(green(form->entryPanel().combo_CALL));
     QChar enterKey(13);
-    form->combo_CALLKeyPress(form->combo_CALL, enterKey);
-    EXPECT_TRUE(green(form->combo_CALL));
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 9);
+    form->entryPanel().combo_CALLKeyPress(form->entryPanel().combo_CALL, enterKey);
+    EXPECT_TRUE(green(form->entryPanel().combo_CALL));
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 9);
     EXPECT_EQ(enterKey, QChar(13));
 }
 
@@ -258,8 +266,8 @@ TEST_F(EntryPanel, BadInputNeverCrashesAndHistoryHoldsOnlyStorableText)
     const QString longText(5000, QLatin1Char('X'));
     const QString outside = QStringLiteral("한국\U0001F600");
     const QString control = QStringLiteral("\x01\x02\tJA\x7F");
-    for (QComboBox* combo :
-         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
+    for (QComboBox* combo : {form->entryPanel().combo_CALL, form->entryPanel().combo_Freq,
+                             form->entryPanel().combo_QTH, form->entryPanel().combo_Comments}) {
         for (const QString& text : {longText, outside, control, QString(), QStringLiteral("   ")}) {
             combo->setEditText(text);
             focus(combo);
@@ -269,36 +277,37 @@ TEST_F(EntryPanel, BadInputNeverCrashesAndHistoryHoldsOnlyStorableText)
             EXPECT_FALSE(combo->itemText(i).contains(QStringLiteral("한")))
                 << combo->objectName().toStdString();
     }
-    EXPECT_TRUE(items(form->combo_Comments).contains(QStringLiteral("???")));
+    EXPECT_TRUE(items(form->entryPanel().combo_Comments).contains(QStringLiteral("???")));
 }
 
 TEST_F(EntryPanel, UpperCaseLeavesTextBeingComposedAlone)
 {
-    focus(form->combo_QTH);
+    focus(form->entryPanel().combo_QTH);
     QList<QInputMethodEvent::Attribute> none;
     QInputMethodEvent composing(QStringLiteral("tokyo"), none);
-    QApplication::sendEvent(form->combo_QTH, &composing);
+    QApplication::sendEvent(form->entryPanel().combo_QTH, &composing);
     // Still composing: the preedit text is shown as the input method gives it, the field's
     // committed text is untouched.
-    EXPECT_EQ(form->combo_QTH->lineEdit()->text(), QString());
-    EXPECT_EQ(form->combo_QTH->inputMethodQuery(Qt::ImSurroundingText).toString(), QString());
+    EXPECT_EQ(form->entryPanel().combo_QTH->lineEdit()->text(), QString());
+    EXPECT_EQ(form->entryPanel().combo_QTH->inputMethodQuery(Qt::ImSurroundingText).toString(),
+              QString());
 
     QInputMethodEvent commit;
     commit.setCommitString(QStringLiteral("tokyo東京"));
-    QApplication::sendEvent(form->combo_QTH, &commit);
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("TOKYO東京"));
+    QApplication::sendEvent(form->entryPanel().combo_QTH, &commit);
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("TOKYO東京"));
 }
 
 TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
 {
     // The last report is still in the fields.
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC"));
-    form->combo_Freq->setEditText(QStringLiteral("14025.3"));
-    form->combo_OperationMode->setCurrentIndex(6);
-    form->combo_MODE->setCurrentIndex(1);
-    form->combo_QTH->setEditText(QStringLiteral("TOKYO"));
-    form->combo_Comments->setEditText(QStringLiteral("FB"));
-    form->edt_Password->setText(QStringLiteral("pa55word"));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC"));
+    form->entryPanel().combo_Freq->setEditText(QStringLiteral("14025.3"));
+    form->entryPanel().combo_OperationMode->setCurrentIndex(6);
+    form->entryPanel().combo_MODE->setCurrentIndex(1);
+    form->entryPanel().combo_QTH->setEditText(QStringLiteral("TOKYO"));
+    form->entryPanel().combo_Comments->setEditText(QStringLiteral("FB"));
+    form->entryPanel().edt_Password->setText(QStringLiteral("pa55word"));
     QWidget elsewhere;
     const auto lineEditOf = [](QWidget* field) {
         auto* combo = qobject_cast<QComboBox*>(field);
@@ -322,32 +331,38 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
         std::function<void()> moveIn;
         bool selected;
     } cases[] = {
-        {"Enter in the call sign", form->combo_Freq, rule(form->combo_CALL), true},
-        {"Enter in the mode list", form->combo_QTH, rule(form->combo_MODE), true},
-        {"Enter in the QTH", form->combo_Comments, rule(form->combo_QTH), true},
-        {"Enter in the comment", form->edt_Password, rule(form->combo_Comments), true},
-        {"a rule called as an applied contact calls it", form->combo_Freq,
+        {"Enter in the call sign", form->entryPanel().combo_Freq,
+         rule(form->entryPanel().combo_CALL), true},
+        {"Enter in the mode list", form->entryPanel().combo_QTH,
+         rule(form->entryPanel().combo_MODE), true},
+        {"Enter in the QTH", form->entryPanel().combo_Comments, rule(form->entryPanel().combo_QTH),
+         true},
+        {"Enter in the comment", form->entryPanel().edt_Password,
+         rule(form->entryPanel().combo_Comments), true},
+        {"a rule called as an applied contact calls it", form->entryPanel().combo_Freq,
          [this] {
-             focus(form->Button3);
+             focus(form->entryPanel().Button3);
              QChar enterKey(13);
-             form->combo_CALLKeyPress(form->combo_CALL, enterKey);
+             form->entryPanel().combo_CALLKeyPress(form->entryPanel().combo_CALL, enterKey);
          },
          true},
-        {"Tab", form->combo_QTH, key(form->combo_MODE, Qt::Key_Tab), true},
-        {"Shift+Tab", form->combo_Comments, key(form->edt_Password, Qt::Key_Backtab), true},
-        {"Shift+Tab into the call sign", form->combo_CALL, key(form->combo_Freq, Qt::Key_Backtab),
+        {"Tab", form->entryPanel().combo_QTH, key(form->entryPanel().combo_MODE, Qt::Key_Tab),
          true},
-        {"a click", form->combo_QTH,
+        {"Shift+Tab", form->entryPanel().combo_Comments,
+         key(form->entryPanel().edt_Password, Qt::Key_Backtab), true},
+        {"Shift+Tab into the call sign", form->entryPanel().combo_CALL,
+         key(form->entryPanel().combo_Freq, Qt::Key_Backtab), true},
+        {"a click", form->entryPanel().combo_QTH,
          [&] {
-             focus(form->Button3);
-             QLineEdit* edit = form->combo_QTH->lineEdit();
+             focus(form->entryPanel().Button3);
+             QLineEdit* edit = form->entryPanel().combo_QTH->lineEdit();
              QTest::mouseClick(edit, Qt::LeftButton, {}, QPoint(3, edit->height() / 2));
          },
          false},
-        {"the window back in front with the focus where it was", form->combo_QTH,
+        {"the window back in front with the focus where it was", form->entryPanel().combo_QTH,
          [&] {
-             focus(form->combo_QTH);
-             lineEditOf(form->combo_QTH)->deselect();
+             focus(form->entryPanel().combo_QTH);
+             lineEditOf(form->entryPanel().combo_QTH)->deselect();
              elsewhere.show();
              elsewhere.activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
@@ -355,13 +370,14 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
              ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
          },
          false},
-        {"the window back in front with the focus moved meanwhile", form->combo_Comments,
+        {"the window back in front with the focus moved meanwhile",
+         form->entryPanel().combo_Comments,
          [&] {
-             focus(form->combo_QTH);
+             focus(form->entryPanel().combo_QTH);
              elsewhere.show();
              elsewhere.activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
-             form->combo_Comments->setFocus();
+             form->entryPanel().combo_Comments->setFocus();
              form->activateWindow();
              ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
          },
@@ -379,8 +395,8 @@ TEST_F(EntryPanel, FocusComingInSelectsTheWholeTextButAClickPlacesTheCaret)
     }
 
     // Typing then replaces the old value.
-    focus(form->combo_CALL);
-    enter(form->combo_CALL);
-    typeInto(form->combo_Freq, QStringLiteral("7001.5"));
-    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
+    focus(form->entryPanel().combo_CALL);
+    enter(form->entryPanel().combo_CALL);
+    typeInto(form->entryPanel().combo_Freq, QStringLiteral("7001.5"));
+    EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("7001.5"));
 }

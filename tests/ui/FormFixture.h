@@ -3,6 +3,9 @@
 // operator does.
 
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
+#include "site/SitePane.h"
 
 #include "tests/ui/TestDesktop.h"
 
@@ -64,9 +67,9 @@ protected:
     }
     bool green(const QWidget* field) const
     {
-        return form->fieldColour(field) == entry::FieldColour::Confirmed;
+        return form->entryPanel().fieldColour(field) == entry::FieldColour::Confirmed;
     }
-    static bool focused(const QWidget* field) { return TForm1::holdsFocus(field); }
+    static bool focused(const QWidget* field) { return entry::EntryPanel::holdsFocus(field); }
     static QStringList items(const QComboBox* combo)
     {
         QStringList list;

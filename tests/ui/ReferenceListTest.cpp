@@ -57,21 +57,18 @@ protected:
         FormFixture::SetUp();
         if (HasFatalFailure())
             return;
-        form2 = std::make_unique<TForm2>(*form);
-        form->setReferenceList(form2.get());
-        form->setLoggerTransportFactory(scriptedLoggerFactory(script));
-        form->setSiteBase(QStringLiteral("http://127.0.0.1:9")); // a closed port: goes nowhere
+        form2 = &form->contactPicker().referenceList();
+        form->contactPicker().setLoggerTransportFactory(scriptedLoggerFactory(script));
+        form->sitePane().setSiteBase(
+            QStringLiteral("http://127.0.0.1:9")); // a closed port: goes nowhere
     }
     void TearDown() override
     {
-        // The list is a child of the main window: it goes first.
-        if (form)
-            form->setReferenceList(nullptr);
-        form2.reset();
+        form2 = nullptr;
         FormFixture::TearDown();
     }
 
-    void pressHamlog() { form->Button4Click(form->Button4); }
+    void pressHamlog() { form->Button4Click(form->entryPanel().Button4); }
     void pressInList(Qt::Key key) { QTest::keyClick(form2->ListView1, key); }
 
     // One logger window whose input window holds `contact`; nothing else answers.
@@ -107,11 +104,11 @@ protected:
     }
     bool yellow(const QWidget* field) const
     {
-        return form->fieldColour(field) == entry::FieldColour::Attention;
+        return form->entryPanel().fieldColour(field) == entry::FieldColour::Attention;
     }
 
     std::shared_ptr<LoggerScript> script = std::make_shared<LoggerScript>();
-    std::unique_ptr<TForm2> form2;
+    TForm2* form2 = nullptr;
 };
 
 TEST_F(ReferenceList, HamlogButtonListsEachWindowsContactsInOrder)
@@ -178,7 +175,7 @@ TEST_F(ReferenceList, ClickingTheHamlogButtonRunsTheExchange)
 {
     const auto w = script->addWindow("TThwin");
     script->answer(w, logger::inputRequestCode, contactAnswer(1, fieldsOf(Contact())));
-    QTest::mouseClick(form->Button4, Qt::LeftButton);
+    QTest::mouseClick(form->entryPanel().Button4, Qt::LeftButton);
     EXPECT_TRUE(form2->isVisible());
     EXPECT_EQ(captions(), QStringList{QStringLiteral("1-入力")});
 }
@@ -200,7 +197,7 @@ TEST_F(ReferenceList, OnlyShiftWithCtrlBringsBackTheDefaultWidths)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         form2->hide();
-        form->state().referenceColumns[12].width = 300;
+        form->contactPicker().referenceColumns()[12].width = 300;
         desktop.shift = c.shift;
         desktop.ctrl = c.ctrl;
         pressHamlog();
@@ -214,30 +211,30 @@ TEST_F(ReferenceList, OnlyShiftWithCtrlBringsBackTheDefaultWidths)
     form2->ListView1->header()->resizeSection(12, 333);
     desktop.shift = desktop.ctrl = true;
     pressHamlog();
-    EXPECT_EQ(form->state().referenceColumns[12].width, 260);
+    EXPECT_EQ(form->contactPicker().referenceColumns()[12].width, 260);
     EXPECT_EQ(form2->ListView1->columnWidth(12), 333);
     form2->hide();
-    EXPECT_EQ(form->state().referenceColumns[12].width, 333);
+    EXPECT_EQ(form->contactPicker().referenceColumns()[12].width, 333);
 }
 
 TEST_F(ReferenceList, EscHidesWithoutTouchingThePanelAndKeepsAWidenedColumn)
 {
     offer(Contact().withCall(u"JA9ZZZ").withFreq(u"14.074"));
-    form->combo_CALL->setEditText(QStringLiteral("JA1XYZ"));
-    form->combo_Freq->setEditText(QStringLiteral("7001.5"));
-    form->setFieldColour(form->combo_CALL, entry::FieldColour::Confirmed);
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1XYZ"));
+    form->entryPanel().combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form->entryPanel().setFieldColour(form->entryPanel().combo_CALL, entry::FieldColour::Confirmed);
     form2->ListView1->header()->resizeSection(13, 500); // the operator drags Remarks1 wider
 
     pressInList(Qt::Key_Escape);
 
     EXPECT_FALSE(form2->isVisible());
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1XYZ"));
-    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
-    EXPECT_EQ(form->combo_MODE->currentIndex(), 0);
-    EXPECT_TRUE(green(form->combo_CALL));
-    EXPECT_TRUE(yellow(form->combo_Freq));
-    EXPECT_FALSE(form->state().appliedFromLog);
-    EXPECT_EQ(form->state().referenceColumns[13].width, 500);
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1XYZ"));
+    EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("7001.5"));
+    EXPECT_EQ(form->entryPanel().combo_MODE->currentIndex(), 0);
+    EXPECT_TRUE(green(form->entryPanel().combo_CALL));
+    EXPECT_TRUE(yellow(form->entryPanel().combo_Freq));
+    EXPECT_FALSE(form->entryPanel().applied().appliedFromLog);
+    EXPECT_EQ(form->contactPicker().referenceColumns()[13].width, 500);
 
     pressHamlog();
     EXPECT_EQ(form2->ListView1->columnWidth(13), 500);
@@ -251,10 +248,10 @@ TEST_F(ReferenceList, EnterAndDoubleClickApplyTheRow)
     } cases[] = {{"enter", false}, {"double click", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        form->combo_CALL->setEditText(QString());
+        form->entryPanel().combo_CALL->setEditText(QString());
         offer(Contact().withCall(u"JA2DEF"));
         if (c.doubleClick) {
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(form2.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
             QTreeWidget* list = form2->ListView1;
             // On the Call cell: the row is wider than the window.
             const QPoint at(list->columnViewportPosition(1) + 10,
@@ -267,7 +264,7 @@ TEST_F(ReferenceList, EnterAndDoubleClickApplyTheRow)
         } else {
             pressInList(Qt::Key_Return);
         }
-        EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA2DEF"));
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA2DEF"));
         EXPECT_FALSE(form2->isVisible());
     }
 }
@@ -276,8 +273,8 @@ TEST_F(ReferenceList, DoubleClickBelowTheRowsStillApplies)
 {
     offer(Contact().withCall(u"JA9ZZZ"));
     form2->ListView1->clearSelection();
-    form->combo_CALL->setEditText(QStringLiteral("JA1XYZ"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2.get()));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1XYZ"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(form2));
     QWidget* viewport = form2->ListView1->viewport();
     const QPoint below(20, viewport->height() - 5);
     ASSERT_EQ(form2->ListView1->itemAt(below), nullptr);
@@ -288,8 +285,8 @@ TEST_F(ReferenceList, DoubleClickBelowTheRowsStillApplies)
 
     // No row: the list hides and the Enter chain confirms the current call sign.
     EXPECT_FALSE(form2->isVisible());
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1XYZ"));
-    EXPECT_TRUE(green(form->combo_CALL));
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1XYZ"));
+    EXPECT_TRUE(green(form->entryPanel().combo_CALL));
 }
 
 TEST_F(ReferenceList, AppliedFrequencyAndModeFollowTheLog)
@@ -313,10 +310,10 @@ TEST_F(ReferenceList, AppliedFrequencyAndModeFollowTheLog)
         SCOPED_TRACE(c.name);
         // A bare "/" keeps the style unchosen, so the mode rule leaves the record standing.
         apply(Contact().withCall(u"JA1ABC/").withFreq(c.freq).withMode(c.mode));
-        EXPECT_EQ(form->combo_Freq->currentText(), c.khz);
-        EXPECT_EQ(form->combo_MODE->currentText(), c.modeItem);
-        EXPECT_EQ(form->state().loggedFreqText, c.loggedFreq);
-        EXPECT_EQ(form->state().loggedModeText, c.loggedMode);
+        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), c.khz);
+        EXPECT_EQ(form->entryPanel().combo_MODE->currentText(), c.modeItem);
+        EXPECT_EQ(form->entryPanel().applied().loggedFreqText, c.loggedFreq);
+        EXPECT_EQ(form->entryPanel().applied().loggedModeText, c.loggedMode);
     }
 }
 
@@ -331,18 +328,18 @@ TEST_F(ReferenceList, RemarksGiveQthAndCommentAndTheirHighlight)
         bool qthYellow;
         bool commentYellow;
     } cases[] = {
-        {"choice none: code as QTH, empty comment", form->radio_RmkNone,
+        {"choice none: code as QTH, empty comment", form->entryPanel().radio_RmkNone,
          Contact().withCode(u"1001").withRemarks1(u"□10東京都-23,x 移動"), "1001", "", false, true},
-        {"prefecture label in remarks 1", form->radio_Rmk1,
+        {"prefecture label in remarks 1", form->entryPanel().radio_Rmk1,
          Contact().withRemarks1(u"□10東京都-23,道の駅八王子滝山 移動運用"),
          QStringLiteral("東京都-23"), QStringLiteral("移動運用"), true, true},
-        {"prefecture label in remarks 2", form->radio_Rmk2,
+        {"prefecture label in remarks 2", form->entryPanel().radio_Rmk2,
          Contact().withRemarks1(u"QSL via bureau").withRemarks2(u"移動 □01北海道-123,name  text"),
          QStringLiteral("北海道-123"), QStringLiteral("移動 TEXT"), true, true},
-        {"rs inside a word", form->radio_Rmk1,
+        {"rs inside a word", form->entryPanel().radio_Rmk1,
          Contact().withCode(u"1001").withRemarks1(u"cars parked"), "1001", "CARS PARKED", true,
          true},
-        {"plain comment", form->radio_Rmk1,
+        {"plain comment", form->entryPanel().radio_Rmk1,
          Contact().withCode(u"1001").withRemarks1(u"QSL via bureau"), "1001", "QSL VIA BUREAU",
          false, false},
     };
@@ -350,10 +347,10 @@ TEST_F(ReferenceList, RemarksGiveQthAndCommentAndTheirHighlight)
         SCOPED_TRACE(c.name);
         c.choice->setChecked(true);
         apply(c.contact);
-        EXPECT_EQ(form->combo_QTH->currentText(), c.qth);
-        EXPECT_EQ(form->combo_Comments->currentText(), c.comment);
-        EXPECT_EQ(yellow(form->combo_QTH), c.qthYellow);
-        EXPECT_EQ(yellow(form->combo_Comments), c.commentYellow);
+        EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), c.qth);
+        EXPECT_EQ(form->entryPanel().combo_Comments->currentText(), c.comment);
+        EXPECT_EQ(yellow(form->entryPanel().combo_QTH), c.qthYellow);
+        EXPECT_EQ(yellow(form->entryPanel().combo_Comments), c.commentYellow);
     }
 }
 
@@ -373,21 +370,21 @@ TEST_F(ReferenceList, StyleComesFromTheCallSignAndDecidesTheRecord)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         apply(Contact().withCall(c.call).withFreq(u"7.0245").withMode(u"SSB"));
-        EXPECT_EQ(form->combo_CALL->currentText(), QString::fromStdU16String(c.call));
-        EXPECT_EQ(form->combo_OperationMode->currentIndex(), c.style);
-        EXPECT_EQ(form->state().appliedFromLog, c.appliedKept);
-        EXPECT_EQ(form->state().loggedFreqText, "7.0245");
-        EXPECT_EQ(form->state().loggedModeText, "SSB");
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QString::fromStdU16String(c.call));
+        EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), c.style);
+        EXPECT_EQ(form->entryPanel().applied().appliedFromLog, c.appliedKept);
+        EXPECT_EQ(form->entryPanel().applied().loggedFreqText, "7.0245");
+        EXPECT_EQ(form->entryPanel().applied().loggedModeText, "SSB");
     }
 
     // A call sign the field refuses leaves the style as it was.
     {
-        const QSignalBlocker block(form->combo_OperationMode);
-        form->combo_OperationMode->setCurrentIndex(3);
+        const QSignalBlocker block(form->entryPanel().combo_OperationMode);
+        form->entryPanel().combo_OperationMode->setCurrentIndex(3);
     }
     apply(Contact().withCall(u"AB"));
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 3);
-    EXPECT_TRUE(yellow(form->combo_CALL));
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 3);
+    EXPECT_TRUE(yellow(form->entryPanel().combo_CALL));
 }
 
 TEST_F(ReferenceList, NoSelectedRowRunsTheEnterChainOnCurrentValues)
@@ -395,24 +392,24 @@ TEST_F(ReferenceList, NoSelectedRowRunsTheEnterChainOnCurrentValues)
     offer(Contact().withCall(u"JA9ZZZ"));
     form2->ListView1->clearSelection();
     ASSERT_EQ(form2->selectedRow(), -1);
-    form->combo_CALL->setEditText(QStringLiteral("JA1XYZ/3"));
-    form->combo_Freq->setEditText(QStringLiteral("7001.5"));
-    form->combo_QTH->setEditText(QStringLiteral("東京都八王子"));
-    form->combo_Comments->setEditText(QStringLiteral("cars"));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1XYZ/3"));
+    form->entryPanel().combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form->entryPanel().combo_QTH->setEditText(QStringLiteral("東京都八王子"));
+    form->entryPanel().combo_Comments->setEditText(QStringLiteral("cars"));
 
     pressInList(Qt::Key_Return);
 
     EXPECT_FALSE(form2->isVisible());
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1XYZ/3"));
-    EXPECT_TRUE(green(form->combo_CALL));
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
-    EXPECT_TRUE(green(form->combo_Freq));
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都八王子"));
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1XYZ/3"));
+    EXPECT_TRUE(green(form->entryPanel().combo_CALL));
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 5);
+    EXPECT_TRUE(green(form->entryPanel().combo_Freq));
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("東京都八王子"));
     // Highlighted by the comment text alone.
-    EXPECT_TRUE(yellow(form->combo_QTH));
-    EXPECT_TRUE(yellow(form->combo_Comments));
-    EXPECT_FALSE(form->state().appliedFromLog);
-    EXPECT_TRUE(form->CppWebBrowser1->url().isEmpty()); // no password: no posting
+    EXPECT_TRUE(yellow(form->entryPanel().combo_QTH));
+    EXPECT_TRUE(yellow(form->entryPanel().combo_Comments));
+    EXPECT_FALSE(form->entryPanel().applied().appliedFromLog);
+    EXPECT_TRUE(form->sitePane().CppWebBrowser1->url().isEmpty()); // no password: no posting
 }
 
 TEST_F(ReferenceList, ShiftCtrlKeepsTheListAndAPasswordPosts)
@@ -432,27 +429,28 @@ TEST_F(ReferenceList, ShiftCtrlKeepsTheListAndAPasswordPosts)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         // Each case its own closed-port address, so a navigation shows which case made it.
-        form->setSiteBase(QStringLiteral("http://127.0.0.1:9/case%1").arg(++caseNumber));
+        form->sitePane().setSiteBase(QStringLiteral("http://127.0.0.1:9/case%1").arg(++caseNumber));
         desktop.shift = desktop.ctrl = false;
-        form->edt_Password->setText(c.password);
+        form->entryPanel().edt_Password->setText(c.password);
         offer(Contact().withCall(u"JA1ABC/1").withFreq(u"7.0245").withMode(u"SSB"));
         desktop.shift = desktop.ctrl = c.shiftCtrl;
         pressInList(Qt::Key_Return);
 
         EXPECT_EQ(form2->isVisible(), c.shiftCtrl);
-        EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
-        EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
-        EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7024.5"));
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
+        EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 5);
+        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("7024.5"));
         // The style is chosen, so the mode rule found the focus in the main window and
         // cleared the record, list kept open or not.
-        EXPECT_FALSE(form->state().appliedFromLog);
+        EXPECT_FALSE(form->entryPanel().applied().appliedFromLog);
         if (!c.posts) {
-            EXPECT_TRUE(focused(form->edt_Password)); // the Enter chain's last stop
+            EXPECT_TRUE(focused(form->entryPanel().edt_Password)); // the Enter chain's last stop
         }
-        EXPECT_EQ(form->CppWebBrowser1->url() == QUrl(form->edt_URL->text()), c.posts);
+        EXPECT_EQ(form->sitePane().CppWebBrowser1->url() == QUrl(form->sitePane().edt_URL->text()),
+                  c.posts);
         if (c.posts) {
-            EXPECT_TRUE(green(form->edt_Password));
-            EXPECT_FALSE(form->postingButtonBold()); // pressed: plain again
+            EXPECT_TRUE(green(form->entryPanel().edt_Password));
+            EXPECT_FALSE(form->entryPanel().postingButtonBold()); // pressed: plain again
         }
     }
 }

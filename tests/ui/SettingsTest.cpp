@@ -8,7 +8,10 @@
 #include "app/PasswordVault.h"
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
+#include "entry/EntryPanel.h"
+#include "logger/ContactPicker.h"
 #include "logger/Exchange.h"
+#include "site/SitePane.h"
 #include "tests/ui/MessageBoxAnswer.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
@@ -209,19 +212,19 @@ TEST_F(Settings, NoFileGivesDefaultsAndTheCloseWritesEveryKeyInOrder)
     open();
     EXPECT_EQ(form->pos(), QPoint(25, 25));
     EXPECT_EQ(form->size(), QSize(817, 749));
-    for (QComboBox* combo :
-         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments}) {
+    for (QComboBox* combo : {form->entryPanel().combo_CALL, form->entryPanel().combo_Freq,
+                             form->entryPanel().combo_QTH, form->entryPanel().combo_Comments}) {
         EXPECT_EQ(combo->count(), 0) << combo->objectName().toStdString();
         EXPECT_EQ(combo->currentText(), QString()) << combo->objectName().toStdString();
     }
-    EXPECT_EQ(form->edt_Password->text(), QString());
-    EXPECT_EQ(form->combo_OperationMode->currentText(), QStringLiteral("選択なし"));
-    EXPECT_EQ(form->combo_MODE->currentText(), QStringLiteral("選択してください"));
-    EXPECT_TRUE(form->radio_Rmk1->isChecked());
-    for (const auto& column : form->state().referenceColumns)
+    EXPECT_EQ(form->entryPanel().edt_Password->text(), QString());
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentText(), QStringLiteral("選択なし"));
+    EXPECT_EQ(form->entryPanel().combo_MODE->currentText(), QStringLiteral("選択してください"));
+    EXPECT_TRUE(form->entryPanel().radio_Rmk1->isChecked());
+    for (const auto& column : form->contactPicker().referenceColumns())
         EXPECT_EQ(column.width, column.defaultWidth) << column.caption;
-    EXPECT_EQ(form->state().oldVersionList, logger::defaultOldVersionList);
-    EXPECT_TRUE(form->state().newWindowPermission);
+    EXPECT_EQ(form->contactPicker().oldVersionList(), logger::defaultOldVersionList);
+    EXPECT_TRUE(form->sitePane().newWindowPermission());
 
     const QRect outer = form->frameGeometry();
     const QSize client = form->size();
@@ -259,31 +262,31 @@ TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
     } cases[] = {
         {"remarks choice out of range selects none",
          {"[Main]", "RmksSel=5"},
-         [](const TForm1& f) { return f.radio_RmkNone->isChecked(); },
+         [](const TForm1& f) { return f.entryPanel().radio_RmkNone->isChecked(); },
          "Main",
          "RmksSel",
          "2"},
         {"remarks choice 1",
          {"[Main]", "RmksSel=1"},
-         [](const TForm1& f) { return f.radio_Rmk2->isChecked(); },
+         [](const TForm1& f) { return f.entryPanel().radio_Rmk2->isChecked(); },
          "Main",
          "RmksSel",
          "1"},
         {"style outside the list chooses nothing",
          {"[Main]", "Style=99"},
-         [](const TForm1& f) { return f.combo_OperationMode->currentIndex() == -1; },
+         [](const TForm1& f) { return f.entryPanel().combo_OperationMode->currentIndex() == -1; },
          "Main",
          "Style",
          "-1"},
         {"negative mode chooses nothing",
          {"[Main]", "Mode=-7"},
-         [](const TForm1& f) { return f.combo_MODE->currentIndex() == -1; },
+         [](const TForm1& f) { return f.entryPanel().combo_MODE->currentIndex() == -1; },
          "Main",
          "Mode",
          "-1"},
         {"mode in hexadecimal",
          {"[Main]", "Mode=0x2"},
-         [](const TForm1& f) { return f.combo_MODE->currentText() == "CW"; },
+         [](const TForm1& f) { return f.entryPanel().combo_MODE->currentText() == "CW"; },
          "Main",
          "Mode",
          "2"},
@@ -301,55 +304,55 @@ TEST_F(Settings, StoredValuesAreAppliedAndTheNextSaveWritesWhatIsHeld)
          "25"},
         {"stored column width",
          {"[ListWidth]", "QTH=123"},
-         [](const TForm1& f) { return f.state().referenceColumns[12].width == 123; },
+         [](const TForm1& f) { return f.contactPicker().referenceColumns()[12].width == 123; },
          "ListWidth",
          "QTH",
          "123"},
         {"hand-edited old-version list",
          {"[Hamlog]", "Old_Version=5.21"},
-         [](const TForm1& f) { return f.state().oldVersionList == "5.21"; },
+         [](const TForm1& f) { return f.contactPicker().oldVersionList() == "5.21"; },
          "Hamlog",
          "Old_Version",
          "5.21"},
         {"new windows: no",
          {"[リンク]", "新ウィンドウ許可=no"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         [](const TForm1& f) { return !f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "N"},
         {"new windows: No",
          {"[リンク]", "新ウィンドウ許可=No"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         [](const TForm1& f) { return !f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "N"},
         {"new windows: blank and n",
          {"[リンク]", "新ウィンドウ許可= n"},
-         [](const TForm1& f) { return !f.state().newWindowPermission; },
+         [](const TForm1& f) { return !f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "N"},
         {"new windows: empty",
          {"[リンク]", "新ウィンドウ許可="},
-         [](const TForm1& f) { return f.state().newWindowPermission; },
+         [](const TForm1& f) { return f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "Y"},
         {"new windows: Y",
          {"[リンク]", "新ウィンドウ許可=Y"},
-         [](const TForm1& f) { return f.state().newWindowPermission; },
+         [](const TForm1& f) { return f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "Y"},
         {"new windows: yes",
          {"[リンク]", "新ウィンドウ許可=yes"},
-         [](const TForm1& f) { return f.state().newWindowPermission; },
+         [](const TForm1& f) { return f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "Y"},
         {"new windows: 0",
          {"[リンク]", "新ウィンドウ許可=0"},
-         [](const TForm1& f) { return f.state().newWindowPermission; },
+         [](const TForm1& f) { return f.sitePane().newWindowPermission(); },
          "リンク",
          "新ウィンドウ許可",
          "Y"},
@@ -392,18 +395,19 @@ TEST_F(Settings, HistoryIsWrittenInRunningOrderAndRestoredSorted)
 {
     writeFile({"[Log]", R"(Qth=DDDD\r\nBBBB\r\n)"});
     open();
-    EXPECT_EQ(items(form->combo_QTH), (QStringList{"BBBB", "DDDD"}));
+    EXPECT_EQ(items(form->entryPanel().combo_QTH), (QStringList{"BBBB", "DDDD"}));
 
-    enterIn(form->combo_QTH, QStringLiteral("CCCC")); // a new entry goes on top
-    ASSERT_EQ(items(form->combo_QTH), (QStringList{"CCCC", "BBBB", "DDDD"}));
+    enterIn(form->entryPanel().combo_QTH, QStringLiteral("CCCC")); // a new entry goes on top
+    ASSERT_EQ(items(form->entryPanel().combo_QTH), (QStringList{"CCCC", "BBBB", "DDDD"}));
     // An entry holding the separator's four characters. Enter upper-cases what it keeps, so
     // only an item put there from code can hold a lower-case "\r\n".
-    form->combo_QTH->addItem(QStringLiteral(R"(TOKYO\r\nOSAKA)"));
+    form->entryPanel().combo_QTH->addItem(QStringLiteral(R"(TOKYO\r\nOSAKA)"));
     closeAndRestart();
 
     EXPECT_EQ(stored("Log", "Qth"),
               QStringLiteral(R"(CCCC\r\nBBBB\r\nDDDD\r\nTOKYO\r\nOSAKA\r\n)"));
-    EXPECT_EQ(items(form->combo_QTH), (QStringList{"BBBB", "CCCC", "DDDD", "OSAKA", "TOKYO"}));
+    EXPECT_EQ(items(form->entryPanel().combo_QTH),
+              (QStringList{"BBBB", "CCCC", "DDDD", "OSAKA", "TOKYO"}));
 }
 
 TEST_F(Settings, HandEditedHistoryKeepsEmptyAndRepeatedLines)
@@ -411,10 +415,12 @@ TEST_F(Settings, HandEditedHistoryKeepsEmptyAndRepeatedLines)
     writeFile({"[Log]", R"(Call=JA1ABC\r\n\r\nJA1ABC\r\n  JH2XYZ \r\n)", R"(Comments=TNX\r\n)",
                R"(Freq=)"});
     open();
-    EXPECT_EQ(items(form->combo_CALL), (QStringList{"", "JA1ABC", "JA1ABC", "JH2XYZ"}));
-    EXPECT_EQ(items(form->combo_Comments), QStringList{"TNX"});
-    EXPECT_EQ(items(form->combo_Freq), QStringList());
-    EXPECT_EQ(form->combo_CALL->currentText(), QString()); // history is not the field's text
+    EXPECT_EQ(items(form->entryPanel().combo_CALL),
+              (QStringList{"", "JA1ABC", "JA1ABC", "JH2XYZ"}));
+    EXPECT_EQ(items(form->entryPanel().combo_Comments), QStringList{"TNX"});
+    EXPECT_EQ(items(form->entryPanel().combo_Freq), QStringList());
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(),
+              QString()); // history is not the field's text
     closeForm();
     EXPECT_EQ(stored("Log", "Call"), QStringLiteral(R"(\r\nJA1ABC\r\nJA1ABC\r\nJH2XYZ\r\n)"));
 }
@@ -422,13 +428,13 @@ TEST_F(Settings, HandEditedHistoryKeepsEmptyAndRepeatedLines)
 TEST_F(Settings, MainTextsAreWrittenWithTheirBlanksAndReadBackWithout)
 {
     open();
-    form->combo_CALL->setEditText(QStringLiteral("  JA1ABC "));
-    form->combo_QTH->setEditText(QStringLiteral(" 東京都　八王子市\t"));
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("  JA1ABC "));
+    form->entryPanel().combo_QTH->setEditText(QStringLiteral(" 東京都　八王子市\t"));
     closeAndRestart();
     EXPECT_EQ(stored("Main", "Call"), QStringLiteral("  JA1ABC "));
     EXPECT_EQ(stored("Main", "Qth"), QStringLiteral(" 東京都　八王子市\t"));
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC"));
-    EXPECT_EQ(form->combo_QTH->currentText(),
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1ABC"));
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(),
               QStringLiteral("東京都　八王子市")); // full-width blank stays
 }
 
@@ -438,43 +444,43 @@ TEST_F(Settings, EveryKeySurvivesACloseAndANewWindow)
     form->move(140, 90);
     form->resize(900, 640);
     QApplication::processEvents();
-    for (QComboBox* combo :
-         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+    for (QComboBox* combo : {form->entryPanel().combo_CALL, form->entryPanel().combo_Freq,
+                             form->entryPanel().combo_QTH, form->entryPanel().combo_Comments})
         combo->addItems({QStringLiteral("7001.5"), QStringLiteral("ＡＢＣ")}); // sorted already
-    form->combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
-    form->combo_Freq->setEditText(QStringLiteral("7001.5"));
-    form->combo_OperationMode->setCurrentIndex(5);
-    form->combo_MODE->setCurrentIndex(2);
-    form->combo_QTH->setEditText(QStringLiteral("東京都八王子市"));
-    form->combo_Comments->setEditText(QStringLiteral("TNX 599"));
-    form->edt_Password->setText(QStringLiteral("pa=ss w;rd"));
-    form->radio_Rmk2->setChecked(true);
-    for (auto& column : form->state().referenceColumns)
+    form->entryPanel().combo_CALL->setEditText(QStringLiteral("JA1ABC/1"));
+    form->entryPanel().combo_Freq->setEditText(QStringLiteral("7001.5"));
+    form->entryPanel().combo_OperationMode->setCurrentIndex(5);
+    form->entryPanel().combo_MODE->setCurrentIndex(2);
+    form->entryPanel().combo_QTH->setEditText(QStringLiteral("東京都八王子市"));
+    form->entryPanel().combo_Comments->setEditText(QStringLiteral("TNX 599"));
+    form->entryPanel().edt_Password->setText(QStringLiteral("pa=ss w;rd"));
+    form->entryPanel().radio_Rmk2->setChecked(true);
+    for (auto& column : form->contactPicker().referenceColumns())
         column.width = column.defaultWidth + 7;
-    form->state().oldVersionList = "5.20,5.21";
-    form->state().newWindowPermission = false;
+    form->contactPicker().setOldVersionList("5.20,5.21");
+    form->sitePane().setNewWindowPermission(false);
     const QRect outer = form->frameGeometry();
     closeForm();
     const std::vector<Line> first = fileLines();
 
     open();
     EXPECT_EQ(form->frameGeometry(), outer);
-    for (QComboBox* combo :
-         {form->combo_CALL, form->combo_Freq, form->combo_QTH, form->combo_Comments})
+    for (QComboBox* combo : {form->entryPanel().combo_CALL, form->entryPanel().combo_Freq,
+                             form->entryPanel().combo_QTH, form->entryPanel().combo_Comments})
         EXPECT_EQ(items(combo), (QStringList{"7001.5", "ＡＢＣ"}))
             << combo->objectName().toStdString();
-    EXPECT_EQ(form->combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
-    EXPECT_EQ(form->combo_Freq->currentText(), QStringLiteral("7001.5"));
-    EXPECT_EQ(form->combo_OperationMode->currentIndex(), 5);
-    EXPECT_EQ(form->combo_MODE->currentIndex(), 2);
-    EXPECT_EQ(form->combo_QTH->currentText(), QStringLiteral("東京都八王子市"));
-    EXPECT_EQ(form->combo_Comments->currentText(), QStringLiteral("TNX 599"));
-    EXPECT_EQ(form->edt_Password->text(), QStringLiteral("pa=ss w;rd"));
-    EXPECT_TRUE(form->radio_Rmk2->isChecked());
-    for (const auto& column : form->state().referenceColumns)
+    EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1ABC/1"));
+    EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("7001.5"));
+    EXPECT_EQ(form->entryPanel().combo_OperationMode->currentIndex(), 5);
+    EXPECT_EQ(form->entryPanel().combo_MODE->currentIndex(), 2);
+    EXPECT_EQ(form->entryPanel().combo_QTH->currentText(), QStringLiteral("東京都八王子市"));
+    EXPECT_EQ(form->entryPanel().combo_Comments->currentText(), QStringLiteral("TNX 599"));
+    EXPECT_EQ(form->entryPanel().edt_Password->text(), QStringLiteral("pa=ss w;rd"));
+    EXPECT_TRUE(form->entryPanel().radio_Rmk2->isChecked());
+    for (const auto& column : form->contactPicker().referenceColumns())
         EXPECT_EQ(column.width, column.defaultWidth + 7) << column.caption;
-    EXPECT_EQ(form->state().oldVersionList, "5.20,5.21");
-    EXPECT_FALSE(form->state().newWindowPermission);
+    EXPECT_EQ(form->contactPicker().oldVersionList(), "5.20,5.21");
+    EXPECT_FALSE(form->sitePane().newWindowPermission());
 
     // Saved again unchanged: the same file, but for the password's fresh seal.
     closeForm();
@@ -542,10 +548,10 @@ TEST_F(Settings, PasswordIsNeverStoredInTheClear)
         if (!c.stored.isEmpty())
             writeFile({"[Main]", "Pass=" + c.stored});
         open();
-        EXPECT_EQ(form->edt_Password->text(), c.opened);
+        EXPECT_EQ(form->entryPanel().edt_Password->text(), c.opened);
         if (!c.typed.isEmpty())
-            form->edt_Password->setText(c.typed);
-        const QString password = form->edt_Password->text();
+            form->entryPanel().edt_Password->setText(c.typed);
+        const QString password = form->entryPanel().edt_Password->text();
         closeForm();
 
         const std::string bytes = fileBytes();
@@ -556,7 +562,7 @@ TEST_F(Settings, PasswordIsNeverStoredInTheClear)
             EXPECT_TRUE(pass.startsWith(QLatin1String(app::sealedPasswordPrefix.data())));
             EXPECT_EQ(bytes.find(ansi(password)), std::string::npos);
             open(); // the sealed value opens again
-            EXPECT_EQ(form->edt_Password->text(), password);
+            EXPECT_EQ(form->entryPanel().edt_Password->text(), password);
             closeForm();
         }
     }

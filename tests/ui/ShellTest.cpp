@@ -1,5 +1,6 @@
 // The application shell: one instance per program file, and the main window as it opens.
 #include "app/InstanceGuard.h"
+#include "app/SystemDesktop.h"
 #include "tests/ui/FormFixture.h"
 #include "tests/ui/MessageBoxAnswer.h"
 
@@ -131,15 +132,15 @@ TEST_F(MainWindow, CaptionAndFirstPlace)
     EXPECT_GT(caption.size(), 14 + 65);
     EXPECT_EQ(form->size(), QSize(817, 749));
     EXPECT_EQ(form->frameGeometry().topLeft(), QPoint(25, 25));
-    EXPECT_EQ(form->Panel1->height(), 75);
-    EXPECT_FALSE(form->Panel2->isVisible());
-    EXPECT_FALSE(form->Button5->isEnabled());
-    EXPECT_FALSE(form->Button6->isEnabled());
-    EXPECT_EQ(form->combo_Comments->geometry(), QRect(513, 5, 298, 20));
+    EXPECT_EQ(form->entryPanel().Panel1->height(), 75);
+    EXPECT_FALSE(form->sitePane().Panel2->isVisible());
+    EXPECT_FALSE(form->entryPanel().Button5->isEnabled());
+    EXPECT_FALSE(form->entryPanel().Button6->isEnabled());
+    EXPECT_EQ(form->entryPanel().combo_Comments->geometry(), QRect(513, 5, 298, 20));
     // The browser pane fills the rest and follows the window.
     form->resize(900, 800);
     QApplication::processEvents();
-    EXPECT_EQ(form->CppWebBrowser1->height(), 800 - 75);
+    EXPECT_EQ(form->sitePane().CppWebBrowser1->height(), 800 - 75);
 }
 
 TEST_F(MainWindow, CwAdviceIsAModalQuestionBoxAt200By200)

@@ -2,7 +2,7 @@
 // A desktop for window tests: modifier keys set by the test, advice boxes recorded instead of
 // shown (a modal box would block the test).
 
-#include "app/Desktop.h"
+#include "qt/Desktop.h"
 
 #include <QStringList>
 

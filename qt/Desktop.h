@@ -1,7 +1,8 @@
 #pragma once
 // What the handlers ask of the desktop at the moment of an action: whether Shift and Ctrl are
-// held, and the one message box of the program's own (the CW advice). Tests replace it so
-// that no test blocks on a modal box or depends on the real keyboard.
+// held, and the one message box of the program's own (the CW advice). Handed to each component
+// that asks; tests replace it so that no test blocks on a modal box or depends on the real
+// keyboard.
 
 #include <QString>
 
@@ -17,12 +18,4 @@ public:
     virtual void showAdvice(QWidget* owner, const QString& text) = 0;
 
     bool shiftAndCtrlHeld() const { return shiftHeld() && ctrlHeld(); }
-};
-
-// The real desktop: the keyboard state as the window system reports it now, a real box.
-class SystemDesktop final : public Desktop {
-public:
-    bool shiftHeld() const override;
-    bool ctrlHeld() const override;
-    void showAdvice(QWidget* owner, const QString& text) override;
 };
