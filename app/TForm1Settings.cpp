@@ -129,6 +129,7 @@ void TForm1::loadSettings()
     // And the contacts of the programs beside Hamlog: a UDP address of the digital-mode
     // programs and an ADIF log file.
     picker.udpAddress = qStringOfAnsi(ini.readString("WSJT-X", "UDP", ""));
+    picker.udpInterface = qStringOfAnsi(ini.readString("WSJT-X", "Interface", ""));
     picker.adifFile = qStringOfAnsi(ini.readString("ADIF", "File", ""));
     picker_->applySettings(picker);
 }

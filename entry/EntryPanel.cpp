@@ -359,7 +359,7 @@ void EntryPanel::combo_FreqKeyPress(QObject* /*Sender*/, QChar& Key)
         return;
     applied_.appliedFromLog = false;
     if (cwAdviceDue(combo_MODE->currentIndex(), ansiOf(combo_Freq->currentText()),
-                           Blank::Advised)) {
+                    Blank::Advised)) {
         setFieldColour(combo_Freq, FieldColour::Attention);
         showAdvice(false);
     }
@@ -498,8 +498,7 @@ FieldColour EntryPanel::fieldColour(const QWidget* field) const
 void EntryPanel::setFieldColour(QWidget* field, FieldColour colour)
 {
     field->setProperty("fieldColour", int(colour));
-    const QColor shown =
-        colour == FieldColour::Confirmed ? QColor(0, 255, 0) : QColor(255, 255, 0);
+    const QColor shown = colour == FieldColour::Confirmed ? QColor(0, 255, 0) : QColor(255, 255, 0);
     QPalette palette = field->palette();
     palette.setColor(QPalette::Base, shown);
     palette.setColor(QPalette::Button, shown);

@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     const auto whole = logger::lastAdifContactsInText(log, count);
     FUZZ_CHECK(whole.size() <= count);
-    for (const auto& contact : whole) {
+    for (const auto& other : whole) {
+        const logger::ContactFields& contact = other.fields;
         for (const std::string& field : contact) {
             for (char c : field)
                 FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7f);

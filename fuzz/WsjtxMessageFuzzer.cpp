@@ -1,11 +1,13 @@
-// The "QSO logged" datagram decoder against any datagram: it never fails, takes only type 5
-// of schema 2 or 3, and what it gives is Hamlog's fields, each one line of the code page.
+// The datagram decoder against any datagram: it never fails, takes only type 1 and 5 of
+// schema 2 or 3, and what it gives of a contact is Hamlog's fields, each one line of the code
+// page; the contacts' list takes a datagram as a contact exactly when it reads as one.
 
 #include "fuzz/FuzzCheck.h"
 #include "logger/WsjtxMessage.h"
 
 #include <cstdint>
 #include <string_view>
+#include <variant>
 
 namespace {
 
@@ -32,7 +34,22 @@ bool isDateOrTime(const std::string& s, char separator, bool japan)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     const std::string_view datagram(reinterpret_cast<const char*>(data), size);
+    const logger::WsjtxMessage message = logger::wsjtxMessageOf(datagram);
+    if (const auto* status = std::get_if<logger::WsjtxStatus>(&message)) {
+        FUZZ_CHECK(size >= 16 && datagram.substr(8, 4) == std::string_view("\0\0\0\1", 4));
+        FUZZ_CHECK(status->id.size() <= logger::wsjtxTextLimit);
+    }
+    logger::WsjtxContacts contacts;
+    FUZZ_CHECK(contacts.take(datagram) == std::holds_alternative<logger::WsjtxLogged>(message));
+    FUZZ_CHECK(contacts.take(datagram) == contacts.take(datagram)); // a status, then itself
+    FUZZ_CHECK(contacts.newestFirst().size() <= logger::otherContactCount);
+    for (const logger::OtherContact& contact : contacts.newestFirst()) {
+        FUZZ_CHECK(contact.freq == logger::FreqKind::logged); // no status came before it
+        FUZZ_CHECK(contact.fields[logger::fieldFreq] == logger::mhzTextFromHz(contact.loggedHz));
+    }
+
     const auto fields = logger::contactFromWsjtxDatagram(datagram);
+    FUZZ_CHECK(fields.has_value() == std::holds_alternative<logger::WsjtxLogged>(message));
     if (!fields)
         return 0;
     FUZZ_CHECK(size >= 16);

@@ -737,22 +737,25 @@ std::uint64_t hzOf(std::string_view mhz)
     return hz * 1000000 + part;
 }
 
-ContactFields fieldsOf(const RawRecord& record, Encoding encoding)
+OtherContact contactOf(const RawRecord& record, Encoding encoding)
 {
     const auto field = [&](UsedField name) {
         const std::string_view value = record.values[name];
         return encoding == Encoding::utf8 ? ansiFieldFromUtf8(value) : ansiFieldFromAnsi(value);
     };
-    ContactFields fields;
+    OtherContact contact;
+    ContactFields& fields = contact.fields;
     fields[fieldCall] = field(callField);
-    if (const std::optional<UtcMoment> start = startOf(record)) {
-        const HamlogDateTime when = hamlogDateTime(*start);
+    contact.start = startOf(record);
+    if (contact.start) {
+        const HamlogDateTime when = hamlogDateTime(*contact.start);
         fields[fieldDate] = when.date;
         fields[fieldTime] = when.time;
     }
     fields[fieldHis] = field(rstSentField);
     fields[fieldMy] = field(rstRcvdField);
-    fields[fieldFreq] = mhzTextFromHz(hzOf(record.values[freqField]));
+    contact.loggedHz = hzOf(record.values[freqField]);
+    fields[fieldFreq] = mhzTextFromHz(contact.loggedHz);
     const std::string mode = field(modeField);
     const std::string submode = field(submodeField);
     fields[fieldMode] =
@@ -762,14 +765,14 @@ ContactFields fieldsOf(const RawRecord& record, Encoding encoding)
     fields[fieldQth] = field(qthField);
     fields[fieldRemarks1] = field(commentField);
     fields[fieldRemarks2] = field(notesField);
-    return fields;
+    return contact;
 }
 
-std::vector<ContactFields> contactsOf(const std::vector<RawRecord>& records, Encoding encoding)
+std::vector<OtherContact> contactsOf(const std::vector<RawRecord>& records, Encoding encoding)
 {
-    std::vector<ContactFields> contacts;
+    std::vector<OtherContact> contacts;
     for (const RawRecord& record : records)
-        contacts.push_back(fieldsOf(record, encoding));
+        contacts.push_back(contactOf(record, encoding));
     return contacts;
 }
 
@@ -863,9 +866,17 @@ public:
     explicit FileSource(const std::filesystem::path& path)
     {
         std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec))
+        const std::filesystem::file_status status = std::filesystem::status(path, ec);
+        if (!std::filesystem::exists(status)) {
+            state_ = AdifFileState::missing;
+        } else if (!std::filesystem::is_regular_file(status)) {
+            state_ = AdifFileState::notRegular;
+        } else {
             in_.open(path, std::ios::binary | std::ios::in);
+            state_ = in_.is_open() ? AdifFileState::read : AdifFileState::unreadable;
+        }
     }
+    AdifFileState state() const { return state_; }
     std::optional<std::uint64_t> size() override
     {
         if (!in_.is_open())
@@ -886,6 +897,7 @@ public:
 
 private:
     std::ifstream in_;
+    AdifFileState state_ = AdifFileState::missing;
 };
 #else
 // Opened first, without waiting, and then looked at: what is read is what was looked at, so a
@@ -896,11 +908,22 @@ public:
     explicit FileSource(const std::filesystem::path& path)
         : fd_(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC))
     {
+        if (fd_ < 0) {
+            state_ = errno == ENOENT || errno == ENOTDIR ? AdifFileState::missing
+                                                         : AdifFileState::unreadable;
+            return;
+        }
         struct stat status {};
-        if (fd_ >= 0 && ::fstat(fd_, &status) == 0 && S_ISREG(status.st_mode)
-            && status.st_size >= 0)
+        if (::fstat(fd_, &status) != 0) {
+            state_ = AdifFileState::unreadable;
+        } else if (!S_ISREG(status.st_mode) || status.st_size < 0) {
+            state_ = AdifFileState::notRegular;
+        } else {
+            state_ = AdifFileState::read;
             size_ = std::uint64_t(status.st_size);
+        }
     }
+    AdifFileState state() const { return state_; }
     ~FileSource() override
     {
         if (fd_ >= 0)
@@ -929,6 +952,7 @@ public:
 
 private:
     int fd_;
+    AdifFileState state_ = AdifFileState::missing;
     std::optional<std::uint64_t> size_;
 };
 #endif
@@ -951,8 +975,8 @@ private:
 
 } // namespace
 
-std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t count,
-                                            const AdifReadLimits& limits)
+std::vector<OtherContact> lastAdifContacts(AdifSource& source, std::size_t count,
+                                           const AdifReadLimits& limits)
 {
     const std::optional<std::uint64_t> size = source.size();
     if (!size || count == 0)
@@ -1022,15 +1046,23 @@ std::vector<ContactFields> lastAdifContacts(AdifSource& source, std::size_t coun
     }
 }
 
-std::vector<ContactFields> lastAdifContactsInFile(const std::filesystem::path& file,
-                                                  std::size_t count)
+AdifFileRead readAdifFile(const std::filesystem::path& file, std::size_t count)
 {
     FileSource source(file);
-    return lastAdifContacts(source, count);
+    AdifFileRead read{source.state(), {}};
+    if (read.state == AdifFileState::read)
+        read.contacts = lastAdifContacts(source, count);
+    return read;
 }
 
-std::vector<ContactFields> lastAdifContactsInText(std::string_view log, std::size_t count,
-                                                  const AdifReadLimits& limits)
+std::vector<OtherContact> lastAdifContactsInFile(const std::filesystem::path& file,
+                                                 std::size_t count)
+{
+    return readAdifFile(file, count).contacts;
+}
+
+std::vector<OtherContact> lastAdifContactsInText(std::string_view log, std::size_t count,
+                                                 const AdifReadLimits& limits)
 {
     TextSource source(log);
     return lastAdifContacts(source, count, limits);

@@ -36,25 +36,39 @@ struct AdifReadLimits {
     std::size_t maxRead = 16 * 1024 * 1024;
 };
 
-// The last `count` complete records, newest first, in Hamlog's fields: Call; Date and Time in
-// Japan time from QSO_DATE and TIME_ON; His RST_SENT, My RST_RCVD; Freq from FREQ; Mode the
+// The last `count` complete records, newest first, in Hamlog's fields, each with its start
+// from QSO_DATE and TIME_ON (UTC, to the second) and its FREQ in Hz: Call; Date and Time in
+// Japan time from the start; His RST_SENT, My RST_RCVD; Freq from FREQ; Mode the
 // SUBMODE where there is one (not for SSB, whose submodes are sidebands), else MODE;
 // GL GRIDSQUARE; Name; QTH; Remarks1 COMMENT; Remarks2 NOTES. Bytes written behind the size
 // taken at the start (a log that grows meanwhile) and a last record without its <EOR> are
 // left out. A source that cannot be read gives no records.
-std::vector<ContactFields> lastAdifContacts(AdifSource& source,
-                                            std::size_t count = otherContactCount,
-                                            const AdifReadLimits& limits = {});
+std::vector<OtherContact> lastAdifContacts(AdifSource& source,
+                                           std::size_t count = otherContactCount,
+                                           const AdifReadLimits& limits = {});
+
+// How a log file could be opened.
+enum class AdifFileState {
+    read,       // opened and read (its records may still be none)
+    missing,    // no such file
+    unreadable, // there, but not to be opened for reading
+    notRegular, // a folder, a pipe, a device
+};
+struct AdifFileRead {
+    AdifFileState state = AdifFileState::missing;
+    std::vector<OtherContact> contacts;
+};
 
 // The same from a log file, opened for reading only and without waiting, then looked at:
 // anything but a regular file (a folder, a pipe or device that could block, also one put in
 // the file's place while it is opened) gives no records. A symbolic link is followed.
-std::vector<ContactFields> lastAdifContactsInFile(const std::filesystem::path& file,
-                                                  std::size_t count = otherContactCount);
+AdifFileRead readAdifFile(const std::filesystem::path& file, std::size_t count = otherContactCount);
+std::vector<OtherContact> lastAdifContactsInFile(const std::filesystem::path& file,
+                                                 std::size_t count = otherContactCount);
 
 // The same from bytes in memory.
-std::vector<ContactFields> lastAdifContactsInText(std::string_view log,
-                                                  std::size_t count = otherContactCount,
-                                                  const AdifReadLimits& limits = {});
+std::vector<OtherContact> lastAdifContactsInText(std::string_view log,
+                                                 std::size_t count = otherContactCount,
+                                                 const AdifReadLimits& limits = {});
 
 } // namespace logger

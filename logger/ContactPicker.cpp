@@ -101,7 +101,7 @@ bool ContactPicker::takeNativeMessage(void* message, qintptr* result)
 
 PickerSettings ContactPicker::settings() const
 {
-    return {columns_, oldVersionList_, winePrefix_, udpAddress_, adifFile_};
+    return {columns_, oldVersionList_, winePrefix_, udpAddress_, udpInterface_, adifFile_};
 }
 
 void ContactPicker::applySettings(const PickerSettings& settings)
@@ -111,7 +111,9 @@ void ContactPicker::applySettings(const PickerSettings& settings)
     oldVersionList_ = settings.oldVersionList;
     setWinePrefix(settings.winePrefix);
     udpAddress_ = settings.udpAddress;
+    udpInterface_ = settings.udpInterface;
     adifFile_ = settings.adifFile;
+    contactSources().setUdpInterface(udpInterface_);
     contactSources().setUdpAddress(udpAddress_);
     contactSources().setAdifFile(adifFile_);
 }

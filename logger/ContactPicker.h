@@ -33,9 +33,10 @@ class SystemTransport;
 struct PickerSettings {
     ReferenceColumns columns = defaultReferenceColumns();
     std::string oldVersionList{defaultOldVersionList};
-    QString winePrefix; // of the logger, when the environment names none
-    QString udpAddress; // of the digital-mode programs' datagrams
-    QString adifFile;   // an ADIF log
+    QString winePrefix;   // of the logger, when the environment names none
+    QString udpAddress;   // of the digital-mode programs' datagrams
+    QString udpInterface; // where a multicast group is joined; empty for the loopback
+    QString adifFile;     // an ADIF log
 };
 
 class ContactPicker : public QWidget {
@@ -91,6 +92,7 @@ private:
     std::string oldVersionList_{defaultOldVersionList};
     QString winePrefix_;
     QString udpAddress_;
+    QString udpInterface_;
     QString adifFile_;
     TransportFactory transportFactory_;
     // Children, the last three made at first use.

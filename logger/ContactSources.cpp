@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QNetworkDatagram>
 #include <QNetworkInterface>
@@ -85,55 +86,150 @@ void ContactSources::close()
 
 void ContactSources::setUdpAddress(const QString& hostPort)
 {
-    close();
-    udp_.clear();
-    udpSet_ = false;
-    const std::optional<UdpAddress> address = udpAddressOf(hostPort);
-    if (!address)
+    udpAddress_ = hostPort.trimmed();
+    wsjtx_ = WsjtxContacts();
+    openUdp();
+}
+
+void ContactSources::setUdpInterface(const QString& name)
+{
+    if (name.trimmed() == udpInterface_)
         return;
+    udpInterface_ = name.trimmed();
+    const std::optional<UdpAddress> address = udpAddressOf(udpAddress_);
+    if (address && address->host.isMulticast())
+        openUdp();
+}
+
+void ContactSources::openUdp()
+{
+    close();
+    udpSet_ = false;
+    if (udpAddress_.isEmpty()) {
+        setUdpStatus({});
+        return;
+    }
+    const std::optional<UdpAddress> address = udpAddressOf(udpAddress_);
+    if (!address) {
+        setUdpStatus(QStringLiteral("WSJT-X: UDP=%1 は使えません (host:port)").arg(udpAddress_));
+        return;
+    }
     udpSet_ = true;
-    socket_ = new QUdpSocket(this);
     const bool ipv6 = address->host.protocol() == QAbstractSocket::IPv6Protocol;
+    const QString where = (ipv6 ? QStringLiteral("[%1]:%2") : QStringLiteral("%1:%2"))
+                              .arg(address->host.toString())
+                              .arg(address->port);
+    socket_ = new QUdpSocket(this);
+    QString listeningText = QStringLiteral("WSJT-X: %1 で受信中").arg(where);
     bool bound = false;
     if (address->host.isMulticast()) {
-        // Shared with the other programs that listen to the same group.
-        bound = socket_->bind(
-            ipv6 ? QHostAddress(QHostAddress::AnyIPv6) : QHostAddress(QHostAddress::AnyIPv4),
-            address->port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint);
-        if (bound) {
-            bool joined = false;
-            for (const QNetworkInterface& net : QNetworkInterface::allInterfaces()) {
-                const auto flags = net.flags();
-                if (flags.testFlag(QNetworkInterface::IsUp)
-                    && (flags.testFlag(QNetworkInterface::CanMulticast)
-                        || flags.testFlag(QNetworkInterface::IsLoopBack)))
-                    joined = socket_->joinMulticastGroup(address->host, net) || joined;
-            }
-            if (!joined)
-                joined = socket_->joinMulticastGroup(address->host);
-            bound = joined;
+        QNetworkInterface net;
+        if (udpInterface_.isEmpty()) {
+            for (const QNetworkInterface& each : QNetworkInterface::allInterfaces())
+                if (!net.isValid() && each.flags().testFlag(QNetworkInterface::IsLoopBack))
+                    net = each;
+        } else {
+            net = QNetworkInterface::interfaceFromName(udpInterface_);
         }
+        if (!net.isValid()) {
+            close();
+            setUdpStatus(udpInterface_.isEmpty()
+                             ? QStringLiteral("WSJT-X: ループバックのインターフェースがありません")
+                             : QStringLiteral("WSJT-X: インターフェース %1 がありません")
+                                   .arg(udpInterface_));
+            return;
+        }
+        // The group's own address: a datagram sent to this machine's port alone, meant for
+        // another program, does not come. The port is shared with the group's other listeners.
+        const auto share = QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint;
+        bound = socket_->bind(address->host, address->port, share);
+#ifdef Q_OS_WIN
+        // Windows binds no group address; the group's membership alone has to do.
+        if (!bound)
+            bound = socket_->bind(ipv6 ? QHostAddress(QHostAddress::AnyIPv6)
+                                       : QHostAddress(QHostAddress::AnyIPv4),
+                                  address->port, share);
+#endif
+        if (bound && !socket_->joinMulticastGroup(address->host, net)) {
+            const QString error = socket_->errorString();
+            close();
+            setUdpStatus(QStringLiteral("WSJT-X: %1 に %2 で参加できません (%3)")
+                             .arg(where, net.name(), error));
+            return;
+        }
+        listeningText = QStringLiteral("WSJT-X: %1 (%2) で受信中").arg(where, net.name());
     } else {
         // Only what is sent to this address: 127.0.0.1 hears this machine alone.
         bound = socket_->bind(address->host, address->port);
     }
     if (!bound) {
+        const bool taken = socket_->error() == QAbstractSocket::AddressInUseError;
+        const QString error = socket_->errorString();
         close();
+        setUdpStatus(taken
+                         ? QStringLiteral("WSJT-X: %1 は他のプログラムが使用中").arg(address->port)
+                         : QStringLiteral("WSJT-X: %1 で受信できません (%2)").arg(where, error));
         return;
     }
     connect(socket_, &QUdpSocket::readyRead, this, &ContactSources::readDatagrams);
+    setUdpStatus(listeningText);
+}
+
+void ContactSources::setUdpStatus(const QString& text)
+{
+    if (text == udpStatus_)
+        return;
+    udpStatus_ = text;
+    emit statusChanged();
 }
 
 void ContactSources::setAdifFile(const QString& path)
 {
     const QString value = path.trimmed();
     const QString file = !value.isEmpty() && QDir::isAbsolutePath(value) ? value : QString();
-    if (file == adifFile_)
+    if (file != adifFile_) {
+        adifFile_ = file;
+        delete reading_; // a read of the file before is of no use
+        reading_ = nullptr;
+        adif_.clear();
+    }
+    if (value.isEmpty()) {
+        setAdifText({});
+    } else if (file.isEmpty()) {
+        setAdifText(QStringLiteral("ADIF: 絶対パスではありません (%1)").arg(value));
+    } else {
+        // A look at the file now, so that the status tells at once; each read tells again.
+        const QFileInfo info(file);
+        setAdifStatus(!info.exists()       ? AdifFileState::missing
+                      : !info.isFile()     ? AdifFileState::notRegular
+                      : !info.isReadable() ? AdifFileState::unreadable
+                                           : AdifFileState::read);
+    }
+}
+
+void ContactSources::setAdifStatus(AdifFileState state)
+{
+    const QString path = QDir::toNativeSeparators(adifFile_);
+    switch (state) {
+    case AdifFileState::read: setAdifText(QStringLiteral("ADIF: %1 を参照").arg(path)); break;
+    case AdifFileState::missing:
+        setAdifText(QStringLiteral("ADIF: ファイルがありません (%1)").arg(path));
+        break;
+    case AdifFileState::unreadable:
+        setAdifText(QStringLiteral("ADIF: ファイルを読めません (%1)").arg(path));
+        break;
+    case AdifFileState::notRegular:
+        setAdifText(QStringLiteral("ADIF: 通常のファイルではありません (%1)").arg(path));
+        break;
+    }
+}
+
+void ContactSources::setAdifText(const QString& text)
+{
+    if (text == adifStatus_)
         return;
-    adifFile_ = file;
-    delete reading_; // a read of the file before is of no use
-    reading_ = nullptr;
-    adif_.clear();
+    adifStatus_ = text;
+    emit statusChanged();
 }
 
 bool ContactSources::listening() const
@@ -146,13 +242,7 @@ void ContactSources::readDatagrams()
     while (socket_ && socket_->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = socket_->receiveDatagram();
         const QByteArray bytes = datagram.data();
-        std::optional<ContactFields> contact = contactFromWsjtxDatagram(
-            std::string_view(bytes.constData(), std::size_t(bytes.size())));
-        if (!contact)
-            continue;
-        udp_.push_front(std::move(*contact));
-        while (udp_.size() > otherContactCount)
-            udp_.pop_back();
+        wsjtx_.take(std::string_view(bytes.constData(), std::size_t(bytes.size())));
     }
 }
 
@@ -162,6 +252,23 @@ QTreeWidgetItem* referenceItem(const ReferenceRow& row)
     for (const std::string& field : row.fields)
         columns << qStringOfAnsi(field);
     return new QTreeWidgetItem(columns);
+}
+
+QString freqToolTip(const OtherRow& row)
+{
+    if (row.caption.rfind("W-", 0) != 0)
+        return {};
+    if (row.contact.freq == FreqKind::dial)
+        return QStringLiteral("ダイヤル周波数 (送信周波数 %1 MHz)")
+            .arg(QString::fromStdString(mhzTextFromHz(row.contact.loggedHz)));
+    return QStringLiteral("送信周波数 (ダイヤル周波数の通知なし)");
+}
+
+QTreeWidgetItem* referenceItem(const OtherRow& row)
+{
+    QTreeWidgetItem* item = referenceItem(row.row());
+    item->setToolTip(int(fieldFreq) + 1, freqToolTip(row));
+    return item;
 }
 
 void ContactSources::refresh(QTreeWidget* list)
@@ -189,9 +296,13 @@ void ContactSources::putRows(QTreeWidget* list, int kind) const
         if (was == kind || (kind == udpRow && was == adifRow))
             delete list->takeTopLevelItem(i);
     }
-    const std::vector<ReferenceRow> rows =
-        kind == udpRow ? otherContactRows(udpContacts(), {}) : otherContactRows({}, adif_);
-    for (const ReferenceRow& row : rows) {
+    // The log's rows are those of its contacts that are none of the datagrams'.
+    const std::vector<OtherContact> udp = udpContacts();
+    const std::vector<OtherRow> rows =
+        kind == udpRow ? otherContactRows(udp, {}) : otherContactRows(udp, adif_);
+    for (const OtherRow& row : rows) {
+        if (kind == adifRow && row.caption.rfind("A-", 0) != 0)
+            continue;
         QTreeWidgetItem* item = referenceItem(row);
         item->setData(0, otherRowRole, kind);
         list->addTopLevelItem(item);
@@ -203,7 +314,7 @@ void ContactSources::startLogRead()
     // The task owns what it uses: the file's name and the promise of its contacts. The
     // answer comes to the watcher, a child of this, through this thread's event loop; once
     // the watcher is gone (a later press, or this gone), nothing comes.
-    auto promise = std::make_shared<QPromise<std::vector<ContactFields>>>();
+    auto promise = std::make_shared<QPromise<AdifFileRead>>();
     reading_ = new LogRead(this);
     LogRead* read = reading_;
     connect(read, &LogRead::finished, this, [this, read] { takeLogRead(read); });
@@ -211,7 +322,7 @@ void ContactSources::startLogRead()
     promise->start();
     ++logReads_;
     QThreadPool::globalInstance()->start([promise, file = nativePath(adifFile_)] {
-        promise->addResult(lastAdifContactsInFile(file));
+        promise->addResult(readAdifFile(file));
         promise->finish();
     });
 }
@@ -220,7 +331,13 @@ void ContactSources::takeLogRead(LogRead* read)
 {
     if (read != reading_)
         return;
-    adif_ = read->future().resultCount() > 0 ? read->result() : std::vector<ContactFields>{};
+    if (read->future().resultCount() > 0) {
+        AdifFileRead result = read->result();
+        adif_ = std::move(result.contacts);
+        setAdifStatus(result.state);
+    } else {
+        adif_.clear();
+    }
     reading_ = nullptr;
     read->deleteLater();
     if (list_) {

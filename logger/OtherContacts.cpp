@@ -3,6 +3,7 @@
 #include "text/AnsiText.h"
 #include "text/Utf8.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace logger {
@@ -112,16 +113,35 @@ std::string ansiFieldFromAnsi(std::string_view ansi)
     return oneLine(text::toAnsi(text::fromAnsi(ansi)));
 }
 
-std::vector<ReferenceRow> otherContactRows(const std::vector<ContactFields>& wsjtx,
-                                           const std::vector<ContactFields>& adif)
+bool sameContact(const OtherContact& a, const OtherContact& b)
 {
-    std::vector<ReferenceRow> rows;
-    const auto add = [&rows](const std::vector<ContactFields>& contacts, const char* prefix) {
-        for (std::size_t i = 0; i < contacts.size() && i < otherContactCount; ++i)
-            rows.push_back({prefix + std::to_string(i + 1), contacts[i]});
-    };
-    add(wsjtx, "W-");
-    add(adif, "A-");
+    if (!a.start || !b.start)
+        return false;
+    const std::string callA = text::asciiLower(text::trim(a.fields[fieldCall]));
+    if (callA.empty() || callA != text::asciiLower(text::trim(b.fields[fieldCall])))
+        return false;
+    const std::int64_t msA = a.start->days * msPerDay + a.start->msOfDay;
+    const std::int64_t msB = b.start->days * msPerDay + b.start->msOfDay;
+    return (msA > msB ? msA - msB : msB - msA) <= 60 * 1000;
+}
+
+std::vector<OtherRow> otherContactRows(const std::vector<OtherContact>& wsjtx,
+                                       const std::vector<OtherContact>& adif)
+{
+    std::vector<OtherRow> rows;
+    const std::size_t shownWsjtx = std::min(wsjtx.size(), otherContactCount);
+    for (std::size_t i = 0; i < shownWsjtx; ++i)
+        rows.push_back({"W-" + std::to_string(i + 1), wsjtx[i]});
+    std::size_t shownAdif = 0;
+    for (const OtherContact& contact : adif) {
+        if (shownAdif == otherContactCount)
+            break;
+        const bool twin =
+            std::any_of(wsjtx.begin(), wsjtx.begin() + std::ptrdiff_t(shownWsjtx),
+                        [&](const OtherContact& w) { return sameContact(w, contact); });
+        if (!twin)
+            rows.push_back({"A-" + std::to_string(++shownAdif), contact});
+    }
     return rows;
 }
 

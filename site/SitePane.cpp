@@ -142,8 +142,7 @@ void SitePane::CppWebBrowser1DocumentComplete(QObject* /*Sender*/)
                                        static_cast<std::size_t>(html.size()));
         // The entry values are read now, when the page text has arrived.
         const EntrySnapshot entry = self->entrySource_ ? self->entrySource_() : EntrySnapshot();
-        RewriteResult result =
-            rewritePage(page, ansiPageTags(tags, wide, page), entry, sitePage);
+        RewriteResult result = rewritePage(page, ansiPageTags(tags, wide, page), entry, sitePage);
         emit self->backAvailable(result.backEnabled);
         if (dumpSwitchGiven(args))
             dumpPage(2, result.text(), folder, args);

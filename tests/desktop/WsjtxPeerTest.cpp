@@ -3,7 +3,8 @@
 // in it (DX Call and DX Grid typed, "Log QSO", the log dialog's OK, all with xdotool) reaches
 // Marlwick as a datagram and through the ADIF log WSJT-X writes, and each row, picked with
 // Enter in the reference list, opens the demo site's submit page prefilled with its call, kHz
-// and mode.
+// and mode. The datagram's row holds the dial frequency of WSJT-X's status messages; the log's
+// row, the Tx frequency the log holds.
 #include "app/SettingsPath.h"
 #include "app/TForm1.h"
 #include "entry/EntryPanel.h"
@@ -321,11 +322,24 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
         kPatienceMs))
         << "no record in " << wsjtx.adifLog().toStdString();
 
+    // WSJT-X logs the contact twice, as a datagram and in its log: the list shows it once, and
+    // the ADIF source gets a contact of its own, typed into the log as another logger would.
+    {
+        QFile log(wsjtx.adifLog());
+        ASSERT_TRUE(log.open(QIODevice::Append));
+        log.write("<call:6>JA2DEF <qso_date:8>20240501 <time_on:6>030430 <freq:9>7.075500 "
+                  "<mode:3>FT8 <eor>\n");
+    }
+
     struct Case {
         const char* name;
         int row;
-        QString caption;
-    } cases[] = {{"datagram", 0, "W-1"}, {"ADIF log", 1, "A-1"}};
+        QString caption, call, khz;
+    } cases[] = {
+        // The dial, 14.074 MHz, rather than the Tx frequency 1500 Hz above it.
+        {"datagram", 0, "W-1", "JA1ABC", "14074.0"},
+        {"ADIF log", 1, "A-1", "JA2DEF", "7075.5"},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (page()) // the page of the row before, emptied, so this row's page shows itself
@@ -333,18 +347,14 @@ TEST_F(WsjtxPeer, AContactLoggedInWsjtxIsPickedAndPosted)
         pick(c.row, 2);
         ASSERT_EQ(form2->ListView1->topLevelItemCount(), 2);
         EXPECT_EQ(form2->ListView1->topLevelItem(c.row)->text(0), c.caption);
-        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), QStringLiteral("JA1ABC"));
-        // The transmit frequency: WSJT-X's dial frequency plus its Tx offset of 1500 Hz.
-        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), QStringLiteral("14075.5"));
+        EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), c.call);
+        EXPECT_EQ(form->entryPanel().combo_Freq->currentText(), c.khz);
         EXPECT_EQ(form->entryPanel().combo_MODE->currentText(), QStringLiteral("FT8"));
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                return page()
-                       && pageValue(QStringLiteral("txt_CallSignTo")) == QStringLiteral("JA1ABC");
-            },
+            [&] { return page() && pageValue(QStringLiteral("txt_CallSignTo")) == c.call; },
             kPatienceMs))
             << "the submit page was not prefilled";
-        EXPECT_EQ(pageValue(QStringLiteral("txt_Freq")), QStringLiteral("14075.5"));
+        EXPECT_EQ(pageValue(QStringLiteral("txt_Freq")), c.khz);
         EXPECT_EQ(pageValue(QStringLiteral("ddl_Mode")), QStringLiteral("FT8"));
     }
 }

@@ -53,11 +53,11 @@ std::string record(const std::string& call, int minute = 4)
 
 const std::string wsjtxHeader = "WSJT-X ADIF Export<eoh>\n";
 
-std::vector<std::string> calls(const std::vector<ContactFields>& contacts)
+std::vector<std::string> calls(const std::vector<OtherContact>& contacts)
 {
     std::vector<std::string> out;
     for (const auto& c : contacts)
-        out.push_back(c[fieldCall]);
+        out.push_back(c.fields[fieldCall]);
     return out;
 }
 
@@ -141,7 +141,11 @@ TEST(AdifLog, RecordsGiveHamlogFields)
     ASSERT_EQ(contacts.size(), 1u);
     const ContactFields expected{"JA1", "24/05/01", "12:01J", "-10", "+03", "14.0815", "FT4",
                                  "",    "PM95",     "",       "",    "",    "TNX QSO", ""};
-    EXPECT_EQ(contacts[0], expected);
+    EXPECT_EQ(contacts[0].fields, expected);
+    // The start to the second and the frequency as logged, for matching a datagram's contact.
+    EXPECT_EQ(contacts[0].start, (UtcMoment{19844, (3 * 3600 + 1 * 60 + 30) * 1000}));
+    EXPECT_EQ(contacts[0].loggedHz, 14081500u);
+    EXPECT_EQ(contacts[0].freq, FreqKind::logged);
 
     struct Case {
         const char* name;
@@ -189,9 +193,9 @@ TEST(AdifLog, RecordsGiveHamlogFields)
         SCOPED_TRACE(c.name);
         const auto got = lastAdifContactsInText(c.record);
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0][c.field], c.value);
-        EXPECT_EQ(got[0][fieldCode], "");
-        EXPECT_EQ(got[0][fieldQsl], "");
+        EXPECT_EQ(got[0].fields[c.field], c.value);
+        EXPECT_EQ(got[0].fields[fieldCode], "");
+        EXPECT_EQ(got[0].fields[fieldQsl], "");
     }
 }
 
@@ -212,7 +216,7 @@ TEST(AdifLog, ALogOfWsjtx261)
     ASSERT_EQ(contacts.size(), 1u);
     const ContactFields expected{"JA1ABC", "26/12/14", "22:54J", "", "", "14.0755", "FT8",
                                  "",       "PM95",     "",       "", "", "",        ""};
-    EXPECT_EQ(contacts[0], expected);
+    EXPECT_EQ(contacts[0].fields, expected);
 }
 
 TEST(AdifLog, FormsOfTheFile)
@@ -301,16 +305,16 @@ TEST(AdifLog, JapaneseTextInBothEncodings)
         SCOPED_TRACE(c.name);
         const auto got = lastAdifContactsInText(c.text);
         ASSERT_EQ(got.size(), 1u);
-        EXPECT_EQ(got[0][fieldName], nameAnsi);
-        EXPECT_EQ(got[0][fieldQth], qthAnsi);
-        EXPECT_EQ(got[0][fieldRemarks1], "ok");
+        EXPECT_EQ(got[0].fields[fieldName], nameAnsi);
+        EXPECT_EQ(got[0].fields[fieldQth], qthAnsi);
+        EXPECT_EQ(got[0].fields[fieldRemarks1], "ok");
     }
     // One record in code page 932 makes the whole text read as such.
     const std::string mixed = "<call:6>JA1AAA <name:2>" + nameUtf8 + " <eor><call:6>JA2BBB <name:4>"
                               + nameAnsi + " <eor>";
     const auto got = lastAdifContactsInText(mixed);
     ASSERT_EQ(got.size(), 2u);
-    EXPECT_EQ(got[0][fieldName], nameAnsi);
+    EXPECT_EQ(got[0].fields[fieldName], nameAnsi);
 }
 
 // Logs made to be slow to read give the records any reading of them gives: tags read again as
@@ -437,7 +441,7 @@ TEST(AdifLog, LogsShapedToBeSlowGiveTheirRecords)
             const auto got = lastAdifContactsInText(c.text, c.count, {chunk, 1 << 24});
             EXPECT_EQ(calls(got), c.calls);
             if (!got.empty()) {
-                EXPECT_EQ(got[0][c.field], c.value);
+                EXPECT_EQ(got[0].fields[c.field], c.value);
             }
         }
     }
@@ -493,24 +497,39 @@ TEST(AdifLog, FilesThatAreNoLogGiveNothing)
     EXPECT_EQ(calls(lastAdifContactsInFile(good)), newestCalls(12));
     const std::string before = log(12);
 
+    EXPECT_EQ(readAdifFile(good).state, AdifFileState::read);
+
     struct Case {
         const char* name;
         fs::path path;
+        AdifFileState state; // what the status line is told
     };
     std::vector<Case> cases = {
-        {"missing", dir.path / "missing.adi"},
-        {"a folder", dir.path},
+        {"missing", dir.path / "missing.adi", AdifFileState::missing},
+        {"in a missing folder", dir.path / "missing" / "log.adi", AdifFileState::missing},
+        {"a folder", dir.path, AdifFileState::notRegular},
         {"binary",
-         dir.write("binary.adi", std::string("\0\xff\x81<\0", 5) + std::string(300000, '\x81'))},
+         dir.write("binary.adi", std::string("\0\xff\x81<\0", 5) + std::string(300000, '\x81')),
+         AdifFileState::read},
     };
 #ifndef _WIN32
     const fs::path fifo = dir.path / "pipe.adi";
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    cases.push_back({"a pipe, which would block", fifo});
-    cases.push_back({"a device", "/dev/zero"});
+    cases.push_back({"a pipe, which would block", fifo, AdifFileState::notRegular});
+    cases.push_back({"a device", "/dev/zero", AdifFileState::notRegular});
+    // Root reads any file: the case needs an ordinary user.
+    if (::geteuid() != 0) {
+        const fs::path locked = dir.write("locked.adi", log(1));
+        ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+        cases.push_back({"without permission to read", locked, AdifFileState::unreadable});
+    }
 #endif
-    for (const auto& c : cases)
-        EXPECT_TRUE(lastAdifContactsInFile(c.path).empty()) << c.name;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const AdifFileRead read = readAdifFile(c.path);
+        EXPECT_TRUE(read.contacts.empty());
+        EXPECT_EQ(read.state, c.state);
+    }
 
     // Read only: the log is as it was.
     std::ifstream in(good, std::ios::binary);

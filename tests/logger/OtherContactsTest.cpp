@@ -75,21 +75,79 @@ TEST(OtherContacts, MhzTextAsHamlogKeepsIt)
 TEST(OtherContacts, RowsAreCaptionedBySourceAndAgeAndCutAtTen)
 {
     const auto contacts = [](const char* prefix, int n) {
-        std::vector<ContactFields> list(std::size_t(n), ContactFields{});
+        std::vector<OtherContact> list{std::size_t(n)};
         for (int i = 0; i < n; ++i)
-            list[std::size_t(i)][fieldCall] = prefix + std::to_string(i + 1);
+            list[std::size_t(i)].fields[fieldCall] = prefix + std::to_string(i + 1);
         return list;
     };
-    const std::vector<ReferenceRow> rows = otherContactRows(contacts("W", 12), contacts("A", 2));
+    const std::vector<OtherRow> rows = otherContactRows(contacts("W", 12), contacts("A", 2));
     ASSERT_EQ(rows.size(), 12u);
     EXPECT_EQ(rows[0].caption, "W-1");
-    EXPECT_EQ(rows[0].fields[fieldCall], "W1");
+    EXPECT_EQ(rows[0].contact.fields[fieldCall], "W1");
     EXPECT_EQ(rows[9].caption, "W-10");
-    EXPECT_EQ(rows[9].fields[fieldCall], "W10");
+    EXPECT_EQ(rows[9].contact.fields[fieldCall], "W10");
     EXPECT_EQ(rows[10].caption, "A-1");
     EXPECT_EQ(rows[11].caption, "A-2");
-    EXPECT_EQ(rows[11].fields[fieldCall], "A2");
+    EXPECT_EQ(rows[11].row(), (ReferenceRow{"A-2", rows[11].contact.fields}));
+    EXPECT_EQ(rows[11].contact.fields[fieldCall], "A2");
     EXPECT_TRUE(otherContactRows({}, {}).empty());
+}
+
+// A contact that came as a datagram and stands in the log too is one row, the datagram's.
+TEST(OtherContacts, ALogContactThatIsADatagramsIsLeftOut)
+{
+    const auto contact = [](const char* call, std::optional<std::int64_t> second) {
+        OtherContact c;
+        c.fields[fieldCall] = call;
+        if (second)
+            c.start = UtcMoment{19844, (3 * 3600 + 4 * 60) * 1000 + *second * 1000};
+        return c;
+    };
+    const OtherContact datagram = contact("JA1ABC", 30);
+    struct Case {
+        const char* name;
+        OtherContact logged;
+        bool one;
+    } cases[] = {
+        {"same second", contact("JA1ABC", 30), true},
+        {"60 s later", contact("JA1ABC", 90), true},
+        {"60 s earlier", contact("JA1ABC", -30), true},
+        {"61 s later", contact("JA1ABC", 91), false},
+        {"61 s earlier", contact("JA1ABC", -31), false},
+        {"letter case and blanks", contact(" ja1abc ", 35), true},
+        {"another call", contact("JA1ABD", 30), false},
+        {"a portable call", contact("JA1ABC/1", 30), false},
+        {"no time in the log", contact("JA1ABC", std::nullopt), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(sameContact(datagram, c.logged), c.one);
+        EXPECT_EQ(sameContact(c.logged, datagram), c.one);
+        const std::vector<OtherRow> rows =
+            otherContactRows({datagram}, {contact("JA2NEW", 0), c.logged, contact("JA3OLD", 0)});
+        std::vector<std::string> captions;
+        for (const OtherRow& row : rows)
+            captions.push_back(row.caption + " " + row.contact.fields[fieldCall]);
+        const std::string logged = c.logged.fields[fieldCall];
+        const std::vector<std::string> expected =
+            c.one ? std::vector<std::string>{"W-1 JA1ABC", "A-1 JA2NEW", "A-2 JA3OLD"}
+                  : std::vector<std::string>{"W-1 JA1ABC", "A-1 JA2NEW", "A-2 " + logged,
+                                             "A-3 JA3OLD"};
+        EXPECT_EQ(captions, expected);
+    }
+    // Neither is one without a time; a datagram's contact beyond the ten shown leaves its
+    // log twin a row of its own.
+    EXPECT_FALSE(sameContact(contact("JA1ABC", std::nullopt), contact("JA1ABC", std::nullopt)));
+    std::vector<OtherContact> eleven(10, contact("JA9ZZZ", 0));
+    eleven.push_back(datagram);
+    EXPECT_EQ(otherContactRows(eleven, {datagram}).size(), 11u);
+    // The log keeps ten rows of its own behind the ones left out.
+    std::vector<OtherContact> log{datagram};
+    for (int i = 0; i < 11; ++i)
+        log.push_back(contact("JA2LOG", 200 + 100 * i));
+    const auto rows = otherContactRows({datagram}, log);
+    ASSERT_EQ(rows.size(), 11u);
+    EXPECT_EQ(rows.back().caption, "A-10");
 }
 
 TEST(OtherContacts, FieldsAreOneLineOfTheCodePage)

@@ -1,6 +1,15 @@
 #pragma once
-// Datagrams of the digital-mode programs' UDP protocol, written field by field as Qt's
-// QDataStream writes them, for the tests and the fuzz seeds.
+// Datagrams of the digital-mode programs' UDP protocol, written field by field by Qt's own
+// QDataStream, as the senders write them (schema 2 is the stream of Qt 5.2, schema 3 that of
+// Qt 5.4), for the tests.
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QDate>
+#include <QDateTime>
+#include <QIODevice>
+#include <QTime>
+#include <QTimeZone>
 
 #include <cstdint>
 #include <optional>
@@ -10,29 +19,25 @@
 
 class WsjtxDatagram {
 public:
-    WsjtxDatagram& u8(std::uint8_t v) { return put(v, 1).mark(); }
-    WsjtxDatagram& u32(std::uint32_t v) { return put(v, 4).mark(); }
-    WsjtxDatagram& u64(std::uint64_t v) { return put(v, 8).mark(); }
+    explicit WsjtxDatagram(std::uint32_t schema = 2)
+        : version_(schema == 3 ? QDataStream::Qt_5_4 : QDataStream::Qt_5_2)
+    {
+    }
+
+    WsjtxDatagram& flag(bool v) { return put(v); }
+    WsjtxDatagram& u8(quint8 v) { return put(v); }
+    WsjtxDatagram& u32(quint32 v) { return put(v); }
+    WsjtxDatagram& u64(quint64 v) { return put(v); }
     // A byte array; nothing for a null one.
     WsjtxDatagram& text(std::optional<std::string_view> v)
     {
-        if (!v)
-            return u32(0xffffffffu);
-        put(std::uint32_t(v->size()), 4);
-        bytes_ += *v;
-        return mark();
+        return put(v ? QByteArray(v->data(), qsizetype(v->size())) : QByteArray());
     }
-    // A QDateTime: Julian day, millisecond of the day, time-zone kind, the offset for kind 2.
-    WsjtxDatagram& dateTime(std::int64_t julianDay, std::uint32_t ms, std::uint8_t zoneKind = 1,
-                            std::int32_t offsetSeconds = 0)
-    {
-        put(std::uint64_t(julianDay), 8);
-        put(ms, 4);
-        put(zoneKind, 1);
-        if (zoneKind == 2)
-            put(std::uint32_t(offsetSeconds), 4);
-        return mark();
-    }
+    WsjtxDatagram& dateTime(const QDateTime& v) { return put(v); }
+    // The parts of a date-time, for those that QDateTime does not make (a null time on a
+    // date, a zone kind that Qt does not have).
+    WsjtxDatagram& date(const QDate& v) { return put(v); }
+    WsjtxDatagram& time(const QTime& v) { return put(v); }
     WsjtxDatagram& header(std::uint32_t schema, std::uint32_t type, std::string_view id = "WSJT-X")
     {
         return u32(0xadbccbda).u32(schema).u32(type).text(id);
@@ -48,11 +53,14 @@ public:
     const std::vector<std::size_t>& fieldEnds() const { return ends_; }
 
 private:
-    WsjtxDatagram& put(std::uint64_t v, int size)
+    template <typename T> WsjtxDatagram& put(const T& v)
     {
-        for (int i = size - 1; i >= 0; --i)
-            bytes_ += char((v >> (8 * i)) & 0xff);
-        return *this;
+        QByteArray field;
+        QDataStream out(&field, QIODevice::WriteOnly);
+        out.setVersion(version_);
+        out << v;
+        bytes_.append(field.constData(), std::size_t(field.size()));
+        return mark();
     }
     WsjtxDatagram& mark()
     {
@@ -60,21 +68,22 @@ private:
         return *this;
     }
 
+    int version_;
     std::string bytes_;
     std::vector<std::size_t> ends_;
 };
 
-// Julian day numbers of the dates the tests use.
-inline constexpr std::int64_t julian2024May1 = 2460432;
-inline constexpr std::int64_t julian2024Dec31 = 2460676;
+inline QDateTime utc(int year, int month, int day, int h, int m, int s = 0, int ms = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(h, m, s, ms), Qt::UTC);
+}
 
 // A "QSO logged" message as WSJT-X 2.6 sends it: JA1ABC in PM95 on FT8, 14.0755 MHz, logged
 // 2024-05-01 03:04:30 UTC (on) to 03:05:45 (off). Fields after Name as the caller gives.
 struct QsoLogged {
     std::uint32_t schema = 2;
-    std::int64_t julianDay = julian2024May1;
-    std::uint32_t offMs = (3 * 3600 + 5 * 60 + 45) * 1000;
-    std::uint32_t onMs = (3 * 3600 + 4 * 60 + 30) * 1000;
+    QDateTime off = utc(2024, 5, 1, 3, 5, 45);
+    QDateTime on = utc(2024, 5, 1, 3, 4, 30);
     std::optional<std::string_view> call = "JA1ABC";
     std::optional<std::string_view> grid = "PM95";
     std::uint64_t hz = 14075500;
@@ -84,13 +93,14 @@ struct QsoLogged {
     std::optional<std::string_view> power = "50";
     std::optional<std::string_view> comments = "TNX QSO";
     std::optional<std::string_view> name = "Taro";
+    std::string_view id = "WSJT-X";
 
     // Up to Name; then Date & Time On and the six texts of later versions.
     WsjtxDatagram write(bool later = true) const
     {
-        WsjtxDatagram d;
-        d.header(schema, 5)
-            .dateTime(julianDay, offMs)
+        WsjtxDatagram d(schema);
+        d.header(schema, 5, id)
+            .dateTime(off)
             .text(call)
             .text(grid)
             .u64(hz)
@@ -101,13 +111,51 @@ struct QsoLogged {
             .text(comments)
             .text(name);
         if (later) {
-            d.dateTime(julianDay, onMs);
+            d.dateTime(on);
             d.text(std::nullopt)
                 .text("JA1XYZ")
                 .text("PM96")
                 .text(std::nullopt)
                 .text(std::nullopt)
                 .text(std::nullopt);
+        }
+        return d;
+    }
+};
+
+// A status message as WSJT-X 2.6 sends it about once a second: dial 14.074 MHz on FT8, Tx
+// offset 1500 Hz. `later` false ends it after Tx Enabled, as the first senders did.
+struct Status {
+    std::uint32_t schema = 2;
+    std::string_view id = "WSJT-X";
+    std::uint64_t dialHz = 14074000;
+
+    WsjtxDatagram write(bool later = true) const
+    {
+        WsjtxDatagram d(schema);
+        d.header(schema, 1, id)
+            .u64(dialHz)
+            .text("FT8")
+            .text("JA1ABC")
+            .text("-10")
+            .text("FT8")
+            .flag(false);
+        if (later) {
+            d.flag(false)                    // Transmitting
+                .flag(false)                 // Decoding
+                .u32(1200)                   // Rx DF
+                .u32(1500)                   // Tx DF
+                .text("JA1XYZ")              // DE call
+                .text("PM96")                // DE grid
+                .text("PM95")                // DX grid
+                .flag(false)                 // Tx Watchdog
+                .text(std::nullopt)          // Sub-mode
+                .flag(false)                 // Fast mode
+                .u8(0)                       // Special Operation Mode
+                .u32(0xffffffffu)            // Frequency Tolerance
+                .u32(0xffffffffu)            // T/R Period
+                .text("Default")             // Configuration Name
+                .text("JA1ABC JA1XYZ R+03"); // Tx Message
         }
         return d;
     }

@@ -12,6 +12,7 @@
 #include "tests/ui/FormFixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -50,13 +51,22 @@ quint16 freePort()
 }
 
 std::string qsoLogged(std::string_view call, std::uint64_t hz = 14075500,
-                      std::string_view mode = "FT8")
+                      std::string_view mode = "FT8", std::string_view id = "WSJT-X")
 {
     QsoLogged m;
     m.call = call;
     m.hz = hz;
     m.mode = mode;
+    m.id = id;
     return m.write().bytes();
+}
+
+std::string status(std::uint64_t dialHz, std::string_view id = "WSJT-X")
+{
+    Status s;
+    s.dialHz = dialHz;
+    s.id = id;
+    return s.write().bytes();
 }
 
 std::string adifRecord(const std::string& call, const std::string& freq = "7.047500",
@@ -124,7 +134,7 @@ protected:
     std::string newestUdpCall()
     {
         const auto contacts = sources().udpContacts();
-        return contacts.empty() ? std::string() : contacts.front()[logger::fieldCall];
+        return contacts.empty() ? std::string() : contacts.front().fields[logger::fieldCall];
     }
     QString writeLog(const std::string& bytes,
                      const QString& name = QStringLiteral("wsjtx_log.adi"))
@@ -225,24 +235,38 @@ TEST_F(ContactSourcesWindow, DatagramsAndLogBecomeRowsAfterHamlogs)
 TEST_F(ContactSourcesWindow, APickedRowIsAppliedLikeHamlogs)
 {
     sources().setUdpAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+    // WSJT-X's dial is 7.040 MHz when the contact is logged 1500 Hz above it; JTDX sends no
+    // status, and its mode is none of the list's.
+    send(status(7040000));
     send(qsoLogged("JA1ABC/1", 7041500, "FT8"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1ABC/1"; }, kPatienceMs));
+    send(qsoLogged("JA3Q", 50276500, "Q65", "JTDX"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA3Q"; }, kPatienceMs));
     sources().setAdifFile(writeLog(adifRecord("JA2DEF", "14.080000", "FT4")));
 
+    const QString dialTip = QStringLiteral("ダイヤル周波数 (送信周波数 7.0415 MHz)");
+    const QString txTip = QStringLiteral("送信周波数 (ダイヤル周波数の通知なし)");
     struct Case {
         const char* name;
         int row;
-        QString call, khz, mode;
+        QString call, listFreq, tip, listMode, khz, mode;
         std::string loggedFreq;
     } cases[] = {
-        {"datagram", 0, "JA1ABC/1", "7041.5", "FT8", "7.0415"},
-        {"log", 1, "JA2DEF", "14080.0", "FT4", "14.080"},
+        {"datagram, a mode not in the list", 0, "JA3Q", "50.2765", txTip, "Q65", "50276.5",
+         QStringLiteral("選択してください"), "50.2765"},
+        {"datagram after a status: the dial", 1, "JA1ABC/1", "7.040", dialTip, "FT8", "7040.0",
+         "FT8", "7.040"},
+        {"log", 2, "JA2DEF", "14.080", "", "FT4", "14080.0", "FT4", "14.080"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
-        ASSERT_EQ(captions(), (QStringList{"W-1", "A-1"}));
-        form2->ListView1->setCurrentItem(form2->ListView1->topLevelItem(c.row));
+        ASSERT_EQ(captions(), (QStringList{"W-1", "W-2", "A-1"}));
+        QTreeWidgetItem* item = form2->ListView1->topLevelItem(c.row);
+        EXPECT_EQ(item->text(1), c.call);
+        EXPECT_EQ(item->text(6), c.listFreq);
+        EXPECT_EQ(item->toolTip(6), c.tip);
+        EXPECT_EQ(item->text(7), c.listMode);
+        form2->ListView1->setCurrentItem(item);
         QTest::keyClick(form2->ListView1, Qt::Key_Return);
         EXPECT_FALSE(form2->isVisible());
         EXPECT_EQ(form->entryPanel().combo_CALL->currentText(), c.call);
@@ -252,6 +276,30 @@ TEST_F(ContactSourcesWindow, APickedRowIsAppliedLikeHamlogs)
         EXPECT_TRUE(green(form->entryPanel().combo_CALL));
         EXPECT_TRUE(green(form->entryPanel().combo_Freq));
     }
+}
+
+// WSJT-X writes "?" into its log for every character beyond Latin-1; the datagram keeps them.
+TEST_F(ContactSourcesWindow, AContactBothSentAndLoggedIsOneRowTheDatagrams)
+{
+    sources().setUdpAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+    QsoLogged m;                                         // on 2024-05-01 03:04:30 UTC
+    m.comments = "\xE5\x85\xAB\xE7\x8E\x8B\xE5\xAD\x90"; // 八王子
+    send(m.write().bytes());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1ABC"; }, kPatienceMs));
+    const auto record = [](const std::string& call, const std::string& time) {
+        return "<call:" + std::to_string(call.size()) + ">" + call
+               + " <qso_date:8>20240501 <time_on:6>" + time
+               + " <freq:9>14.075500 <mode:3>FT8 <comment:3>??? <eor>\n";
+    };
+    sources().setAdifFile(writeLog(record("JA1ABC", "030300") + record("JA1ABC", "030330")
+                                   + record("JA2OTHER", "030430")));
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
+    // The log's 03:03:30 is 60 s before the datagram's start: the same contact. 03:03:00 is
+    // another one.
+    EXPECT_EQ(captions(), (QStringList{"W-1", "A-1", "A-2"}));
+    EXPECT_EQ(cell(0, 13), QStringLiteral("八王子"));
+    EXPECT_EQ((QStringList{cell(1, 1), cell(1, 3)}), (QStringList{"JA2OTHER", "12:04J"}));
+    EXPECT_EQ((QStringList{cell(2, 1), cell(2, 3)}), (QStringList{"JA1ABC", "12:03J"}));
 }
 
 TEST_F(ContactSourcesWindow, RowsComeWhileTheLoggerLinkGetsReady)
@@ -380,6 +428,10 @@ TEST_F(ContactSourcesWindow, WithoutEitherKeyTheListIsHamlogsAlone)
             sources().setAdifFile(file);
             EXPECT_FALSE(sources().active());
             EXPECT_FALSE(sources().listening());
+            if (udp.isEmpty() && file.isEmpty()) {
+                EXPECT_EQ(sources().udpStatus(), QString());
+                EXPECT_EQ(sources().adifStatus(), QString());
+            }
             form2->hide();
             *script = LoggerScript{};
             const auto w = script->addWindow("TThwin");
@@ -412,7 +464,7 @@ TEST_F(ContactSourcesWindow, BadDatagramsAreDroppedAndMemoryStaysBounded)
         const auto contacts = sources().udpContacts();
         ASSERT_GE(contacts.size(), 1u);
         for (std::size_t i = 1; i < contacts.size(); ++i)
-            EXPECT_EQ(contacts[i][logger::fieldCall], "MARK");
+            EXPECT_EQ(contacts[i].fields[logger::fieldCall], "MARK");
     }
     // A flood keeps the ten newest. Sent in bursts that the system's receive buffer holds.
     for (int i = 0; i < 300; ++i) {
@@ -424,7 +476,7 @@ TEST_F(ContactSourcesWindow, BadDatagramsAreDroppedAndMemoryStaysBounded)
     }
     const auto contacts = sources().udpContacts();
     ASSERT_EQ(contacts.size(), 10u);
-    EXPECT_EQ(contacts.back()[logger::fieldCall], "JA290");
+    EXPECT_EQ(contacts.back().fields[logger::fieldCall], "JA290");
 }
 
 TEST_F(ContactSourcesWindow, AMulticastGroupIsJoinedAndShared)
@@ -442,19 +494,109 @@ TEST_F(ContactSourcesWindow, AMulticastGroupIsJoinedAndShared)
         const std::string datagram = qsoLogged(call);
         sender.writeDatagram(datagram.data(), qint64(datagram.size()), group, port);
     };
+    const auto calls = [&] {
+        std::vector<std::string> list;
+        for (const logger::OtherContact& c : sources().udpContacts())
+            list.push_back(c.fields[logger::fieldCall]);
+        return list;
+    };
 
-    // Heard through Marlwick's own membership of the group.
+    // Heard through Marlwick's own membership of the group, on the loopback interface.
     sendToGroup("JA1MC");
     ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA1MC"; }, kPatienceMs));
+
+    // A datagram sent to this machine's port alone is not the group's: it never becomes a row,
+    // while the group's datagram after it does.
+    send(qsoLogged("JA1UNI"));
+    sendToGroup("JA2MC");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA2MC"; }, kPatienceMs));
+    EXPECT_EQ(calls(), (std::vector<std::string>{"JA2MC", "JA1MC"}));
 
     // Another program that listens to the same group and port hears it too.
     QUdpSocket other;
     ASSERT_TRUE(other.bind(QHostAddress::AnyIPv4, port,
                            QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     ASSERT_TRUE(other.joinMulticastGroup(group, loopback));
-    sendToGroup("JA2MC");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA2MC"; }, kPatienceMs));
+    sendToGroup("JA3MC");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return newestUdpCall() == "JA3MC"; }, kPatienceMs));
     EXPECT_TRUE(QTest::qWaitFor([&] { return other.hasPendingDatagrams(); }, kPatienceMs));
+}
+
+// The state of each source in the words of the status line, and a signal at each change.
+TEST_F(ContactSourcesWindow, TheStatusTellsEachSourcesState)
+{
+    QSignalSpy changed(&sources(), &logger::ContactSources::statusChanged);
+    const QString p = QString::number(port);
+    QUdpSocket holder; // another program that holds a port for itself
+    ASSERT_TRUE(holder.bind(QHostAddress::LocalHost, 0, QUdpSocket::DontShareAddress));
+    const QString held = QString::number(holder.localPort());
+
+    struct UdpCase {
+        const char* name;
+        QString address, interfaceName;
+        QString status;
+        bool listening;
+    } udpCases[] = {
+        {"not set", "", "", "", false},
+        {"loopback", "127.0.0.1:" + p, "", "WSJT-X: 127.0.0.1:" + p + " で受信中", true},
+        {"a port another program holds", "127.0.0.1:" + held, "",
+         "WSJT-X: " + held + " は他のプログラムが使用中", false},
+        {"not an address", "wsjt:" + p, "", "WSJT-X: UDP=wsjt:" + p + " は使えません (host:port)",
+         false},
+        {"a group, on the loopback interface", "239.255.19.6:" + p, "",
+         "WSJT-X: 239.255.19.6:" + p + " (lo) で受信中", true},
+        {"a group, on the interface named", "239.255.19.6:" + p, "lo",
+         "WSJT-X: 239.255.19.6:" + p + " (lo) で受信中", true},
+        {"a group, on an interface that is not there", "239.255.19.6:" + p, "nosuch0",
+         QStringLiteral("WSJT-X: インターフェース nosuch0 がありません"), false},
+        {"an interface is for groups alone", "127.0.0.1:" + p, "nosuch0",
+         "WSJT-X: 127.0.0.1:" + p + " で受信中", true},
+    };
+    for (const auto& c : udpCases) {
+        SCOPED_TRACE(c.name);
+        const QString before = sources().udpStatus();
+        const int changes = changed.count();
+        sources().setUdpInterface(QString());
+        sources().setUdpAddress(c.address);
+        sources().setUdpInterface(c.interfaceName);
+        EXPECT_EQ(sources().udpStatus(), c.status);
+        EXPECT_EQ(sources().listening(), c.listening);
+        if (before != c.status) {
+            EXPECT_GT(changed.count(), changes);
+        }
+    }
+    // Setting the same again says nothing new.
+    const int changes = changed.count();
+    sources().setUdpAddress(QStringLiteral("127.0.0.1:%1").arg(port));
+    EXPECT_EQ(changed.count(), changes);
+
+    const QString log = writeLog(adifRecord("JA2A1"));
+    const QString missing = dir.filePath(QStringLiteral("missing.adi"));
+    struct AdifCase {
+        const char* name;
+        QString path;
+        QString status;
+    } adifCases[] = {
+        {"not set", "", ""},
+        {"a log", log, QStringLiteral("ADIF: %1 を参照").arg(log)},
+        {"missing", missing, QStringLiteral("ADIF: ファイルがありません (%1)").arg(missing)},
+        {"a folder", dir.path(),
+         QStringLiteral("ADIF: 通常のファイルではありません (%1)").arg(dir.path())},
+        {"a relative path", "log.adi", QStringLiteral("ADIF: 絶対パスではありません (log.adi)")},
+    };
+    for (const auto& c : adifCases) {
+        SCOPED_TRACE(c.name);
+        const QString before = sources().adifStatus();
+        const int changes = changed.count();
+        sources().setAdifFile(c.path);
+        EXPECT_EQ(sources().adifStatus(), c.status);
+        EXPECT_EQ(changed.count(), changes + (before != c.status ? 1 : 0));
+    }
+    // A log that goes away after it was set: the next press tells.
+    sources().setAdifFile(log);
+    ASSERT_TRUE(QFile::remove(log));
+    ASSERT_NO_FATAL_FAILURE(pressHamlogAndWaitForTheLog());
+    EXPECT_EQ(sources().adifStatus(), QStringLiteral("ADIF: ファイルがありません (%1)").arg(log));
 }
 
 TEST(UdpAddress, HostAndPortOfTheSetting)
