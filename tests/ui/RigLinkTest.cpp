@@ -6,6 +6,7 @@
 
 #include "entry/FieldItems.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -86,8 +87,8 @@ private:
 };
 
 // A peer on a loopback port of its own. Passes what the link asks on to rigctld at once and
-// rigctld's replies back after a delay; with no rigctld behind it, or once stalled, it accepts
-// and never answers.
+// rigctld's replies back, after a delay when one is set; with no rigctld behind it, or once
+// stalled, it accepts and never answers.
 class Peer {
 public:
     explicit Peer(quint16 rigctld = 0, int delayMs = 0) : rigctld_(rigctld), delayMs_(delayMs)
@@ -97,6 +98,7 @@ public:
     }
     quint16 port() const { return server_.serverPort(); }
     void stall() { stalled_ = true; }
+    void setDelay(int ms) { delayMs_ = ms; }
     int accepted() const { return accepted_; }
     int closedByLink() const { return closed_; }
     int requests() const { return requests_; }
@@ -140,6 +142,14 @@ private:
     int requests_ = 0;
     int replies_ = 0;
 };
+
+// The process's open file descriptors.
+int openFiles()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::System)
+                   .size());
+}
 
 bool haveTool(const char* name)
 {
@@ -279,22 +289,28 @@ TEST_F(RigLinkTest, RepliesLaterThanTheNextPollAreDropped)
 {
     Rigctld rigctld(freeTcpPort());
     ASSERT_TRUE(rigctld.start());
-    // Every reply 150 ms late: a read (two replies at least) outlasts a poll of 200 ms.
-    Peer slow(rigctld.port(), 150);
+    Peer slow(rigctld.port());
     {
         RigLink link(settingsFor(slow.port(), 200), nullptr);
         QSignalSpy failed(&link, &RigLink::failed);
         QSignalSpy changed(&link, &RigLink::readingChanged);
-        // Late replies reached the link several times over, reads included.
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return slow.repliesPassed() >= 8 && failed.count() >= 3; }, kPatienceMs));
-        EXPECT_TRUE(changed.isEmpty());
-        EXPECT_FALSE(link.reading());
+        ASSERT_TRUE(waitForReading(link, {145000000, "FM"}));
+        // Every reply 150 ms late from now: a read (two replies) outlasts the poll of 200 ms.
+        slow.setDelay(150);
+        ASSERT_TRUE(rigctld.set({"F", "7041500", "M", "CW", "500"}));
+        // Reads go one at a time: once six more replies have reached the link, the reads of
+        // the first four of them (taken after the change) have been answered.
+        const int before = slow.repliesPassed();
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return slow.repliesPassed() >= before + 6; }, kPatienceMs));
+        EXPECT_GE(failed.count(), 2);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(link.reading(), (RigReading{145000000, "FM"}));
         EXPECT_EQ(link.status().state, RigState::NoAnswer);
     }
-    // The same peer within a poll of one second reads.
+    // The same late replies within a poll of one second are readings.
     RigLink link(settingsFor(slow.port(), 1000), nullptr);
-    EXPECT_TRUE(waitForReading(link, {145000000, "FM"}));
+    EXPECT_TRUE(waitForReading(link, {7041500, "CW"}));
 }
 
 TEST_F(RigLinkTest, ReadNowReadsAtOnceAndAFailureKeepsTheLastReading)
@@ -327,34 +343,47 @@ TEST_F(RigLinkTest, ReadNowReadsAtOnceAndAFailureKeepsTheLastReading)
     EXPECT_EQ(link.status().state, RigState::NoAnswer);
 }
 
-TEST_F(RigLinkTest, ClosedWhileAReadHangsClosesTheRadioWithoutItsAnswer)
+TEST_F(RigLinkTest, ClosingLetsGoOfTheRadioWithoutWaitingForItsAnswer)
 {
     Rigctld rigctld(freeTcpPort());
     ASSERT_TRUE(rigctld.start());
     struct Case {
         const char* name;
         bool throughRigctld; // else nothing ever answers, not even the opening
+        bool stall;          // rigctld's answers stop after the first reading
+        bool hang;           // a read waits for an answer as the link is closed
     };
-    for (const Case c : {Case{"a read at a rigctld that stopped answering", true},
-                         Case{"the opening at a peer that never answers", false}}) {
-        Peer peer(c.throughRigctld ? rigctld.port() : 0);
-        auto link = std::make_unique<RigLink>(settingsFor(peer.port(), 200), nullptr);
-        QSignalSpy failed(link.get(), &RigLink::failed);
-        QSignalSpy changed(link.get(), &RigLink::readingChanged);
-        if (c.throughRigctld) {
-            ASSERT_TRUE(changed.wait(kPatienceMs)) << c.name;
-            peer.stall();
+    const Case cases[] = {
+        {"idle between polls", true, false, false},
+        {"a read at a rigctld that stopped answering", true, true, true},
+        {"the opening at a peer that never answers", false, false, true},
+    };
+    for (const Case& c : cases) {
+        const int filesBefore = openFiles();
+        {
+            Peer peer(c.throughRigctld ? rigctld.port() : 0);
+            auto link = std::make_unique<RigLink>(settingsFor(peer.port(), 60000), nullptr);
+            QSignalSpy changed(link.get(), &RigLink::readingChanged);
+            if (c.throughRigctld) {
+                ASSERT_TRUE(changed.wait(kPatienceMs)) << c.name;
+            }
+            if (c.stall)
+                peer.stall();
+            if (c.hang) {
+                const int asked = peer.requests();
+                link->readNow();
+                ASSERT_TRUE(QTest::qWaitFor([&] { return peer.requests() > asked; }, kPatienceMs))
+                    << c.name;
+            }
+            link.reset();
+            // The link let go of its peer, which never answered its last request.
+            EXPECT_TRUE(QTest::qWaitFor([&] { return peer.closedByLink() == peer.accepted(); },
+                                        kPatienceMs))
+                << c.name;
+            EXPECT_GE(peer.accepted(), 1) << c.name;
         }
-        const int asked = peer.requests();
-        link->readNow();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return peer.requests() > asked; }, kPatienceMs))
-            << c.name;
-        link.reset();
-        // The link let go of its peer, which never answered.
-        EXPECT_TRUE(
-            QTest::qWaitFor([&] { return peer.closedByLink() == peer.accepted(); }, kPatienceMs))
-            << c.name;
-        EXPECT_GE(peer.accepted(), 1) << c.name;
+        // Nothing of the link is left open: Hamlib's handle was closed, not abandoned.
+        EXPECT_EQ(openFiles(), filesBefore) << c.name;
     }
 }
 
