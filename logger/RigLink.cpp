@@ -6,6 +6,8 @@
 #include <hamlib/rig.h>
 #include <sys/socket.h>
 
+#include <clocale>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -36,6 +38,24 @@ std::mutex& hamlibMutex()
 constexpr const char* netReplyTimeoutMs = "400";
 // How long the close waits for the worker: opening at a silent rigctld, with room to spare.
 constexpr int closeWaitMs = 1500;
+
+// Hamlib 4.5's NET rigctl opening allocates the tone lists of rigctld's radio into the model's
+// capabilities, which every radio of the model shares, in place of the lists there before:
+// each reopening would leave those behind. The lists an opening put there (with the Hamlib
+// mutex held); the model's own lists, before any opening, are not Hamlib's to free.
+tone_t* netCtcssList = nullptr;
+tone_t* netDcsList = nullptr;
+
+// After an opening: frees a list that an earlier opening allocated and this one replaced. No
+// radio points to it: radios reach the lists through the shared capabilities only.
+void freeReplacedList(tone_t* before, tone_t* now, tone_t*& allocated)
+{
+    if (now == before)
+        return;
+    if (allocated == before)
+        std::free(allocated);
+    allocated = now;
+}
 
 void setConf(RIG* rig, const char* name, const char* value)
 {
@@ -107,7 +127,14 @@ private:
         }
         // Every poll asks the radio: Hamlib's own cache would show a change late.
         rig_set_cache_timeout_ms(rig_, HAMLIB_CACHE_ALL, 0);
-        if (rig_open(rig_) != RIG_OK) {
+        tone_t* const ctcssBefore = rig_->caps->ctcss_list;
+        tone_t* const dcsBefore = rig_->caps->dcs_list;
+        const bool opened = rig_open(rig_) == RIG_OK;
+        if (settings_.model == RIG_MODEL_NETRIGCTL) {
+            freeReplacedList(ctcssBefore, rig_->caps->ctcss_list, netCtcssList);
+            freeReplacedList(dcsBefore, rig_->caps->dcs_list, netDcsList);
+        }
+        if (!opened) {
             rig_cleanup(rig_);
             rig_ = nullptr;
             return readFailed;
@@ -159,6 +186,10 @@ RigLink::RigLink(const RigSettings& settings, QObject* parent)
     : QObject(parent), settings_(settings), thread_(std::make_unique<QThread>()),
       interrupt_(std::make_shared<RigInterrupt>())
 {
+    // Hamlib 4.5 switches LC_NUMERIC to "C" around its exchanges and then back to the name it
+    // asked for before, which that switch has freed unless the name is "C" already. Qt keeps
+    // its own number formats, so the C library's can stay "C" for the whole run.
+    std::setlocale(LC_NUMERIC, "C");
     status_.model = settings_.model;
     status_.port = settings_.port;
     worker_ = new RigWorker(settings_, interrupt_);
