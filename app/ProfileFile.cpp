@@ -346,6 +346,12 @@ long ProfileDocument::readInt(std::string_view section, std::string_view key,
     return readProfileNumber(readString(section, key, ""), defaultValue);
 }
 
+bool ProfileDocument::hasSection(std::string_view section) const
+{
+    const std::string_view name = trimSpace(section);
+    return !name.empty() && locate(name, "").sectionFound;
+}
+
 void ProfileDocument::toCodePage()
 {
     // The text without the NUL cut, so bytes behind a NUL are kept as they are elsewhere.

@@ -67,6 +67,8 @@ public:
     std::string readString(std::string_view section, std::string_view key,
                            std::string_view defaultValue) const;
     long readInt(std::string_view section, std::string_view key, long defaultValue) const;
+    // Whether a section of this name is there, with keys or without.
+    bool hasSection(std::string_view section) const;
 
     // As writeProfileString: false, and nothing changed, when the names are refused.
     bool writeString(std::string_view section, std::string_view key, std::string_view value);

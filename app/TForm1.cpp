@@ -2,16 +2,24 @@
 
 #include "entry/EntryPanel.h"
 #include "logger/ContactPicker.h"
+#include "logger/ContactSources.h"
+#include "logger/RigReading.h"
 #include "logger/TForm2.h"
 #include "site/CppWebBrowser.h"
 #include "site/SitePane.h"
 
 #include <QCloseEvent>
+#include <QLabel>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 #include <optional>
 #include <utility>
+
+#ifdef MARLWICK_RIG
+#include "logger/RigLink.h"
+#endif
 
 namespace {
 
@@ -52,8 +60,14 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent) : QMainWindow(parent), desktop
     resize(kDesignClientSize);
     move(25, 25);
 
-    // The page is filled from the fields as they are when its text has arrived.
-    site_->setEntrySource([this] { return entry_->snapshot(); });
+    // The page is filled from the fields as they are when its text has arrived; a posted
+    // report's fields follow the radio again once its page has read them.
+    site_->setEntrySource([this] {
+        site::EntrySnapshot snapshot = entry_->snapshot();
+        if (std::exchange(releaseHoldOnFill_, false))
+            entry_->releaseRadioHold();
+        return snapshot;
+    });
     connect(entry_, &entry::EntryPanel::postingButtonClicked, this,
             [this] { Button1Click(entry_->Button1); });
     connect(entry_, &entry::EntryPanel::searchButtonClicked, this,
@@ -68,6 +82,8 @@ TForm1::TForm1(Desktop& desktop, QWidget* parent) : QMainWindow(parent), desktop
     connect(site_, &site::SitePane::backAvailable, entry_->Button6, &QPushButton::setEnabled);
     connect(picker_, &logger::ContactPicker::contactChosen, this,
             [this](int row) { applyLoggedContact(picker_->referenceList(), row); });
+    connect(&picker_->contactSources(), &logger::ContactSources::statusChanged, this,
+            &TForm1::showLinkStatus);
 }
 
 TForm1::~TForm1()
@@ -77,15 +93,106 @@ TForm1::~TForm1()
     // link answer into the panel. Qt would delete the children only after this body.
     delete std::exchange(site_, nullptr);
     delete std::exchange(picker_, nullptr);
+    delete std::exchange(rig_, nullptr);
 }
 
 void TForm1::Button1Click(QObject* /*Sender*/)
 {
+#ifdef MARLWICK_RIG
+    // The radio is read once more for a field that follows it; the page opens with its answer,
+    // or without one after the link's time limit.
+    if (rig_ && !(entry_->freqHeld() && entry_->modeHeld())) {
+        if (postWaitsForRadio_)
+            return;
+        postWaitsForRadio_ = true;
+        entry_->Button1->setEnabled(false);
+        rig_->readNow();
+        return;
+    }
+#endif
+    post();
+}
+
+void TForm1::post()
+{
     entry_->checkBeforePosting();
     entry_->Button1->setEnabled(false);
     entry_->setPostingButtonBold(false);
+    releaseHoldOnFill_ = rig_ != nullptr;
     site_->openSubmitPage();
     entry_->Button1->setEnabled(true);
+}
+
+void TForm1::setRadio(const logger::RigSettings* settings)
+{
+    delete std::exchange(rig_, nullptr);
+    postWaitsForRadio_ = false;
+#ifdef MARLWICK_RIG
+    if (!settings)
+        return;
+    rig_ = new logger::RigLink(*settings, this);
+    connect(rig_, &logger::RigLink::readingChanged, this, &TForm1::followRadio);
+    connect(rig_, &logger::RigLink::statusChanged, this, &TForm1::showLinkStatus);
+    connect(rig_, &logger::RigLink::readNowDone, this,
+            [this](bool ok, const logger::RigReading& reading) {
+                if (!std::exchange(postWaitsForRadio_, false))
+                    return;
+                if (ok)
+                    followRadio(reading);
+                post();
+            });
+#else
+    (void)settings; // no radio link in this build
+#endif
+}
+
+void TForm1::followRadio(const logger::RigReading& reading)
+{
+    const std::optional<std::size_t> item = logger::modeItemOfRigMode(reading.mode);
+    entry_->followRadio(QString::fromStdString(logger::kHzText(reading.hz)),
+                        item ? std::optional<int>(int(*item)) : std::nullopt);
+}
+
+void TForm1::showLinkStatus()
+{
+    QString rig;
+#ifdef MARLWICK_RIG
+    if (rig_)
+        rig = rig_->statusText();
+#endif
+    const logger::ContactSources& sources = picker_->contactSources();
+    const QString texts[] = {rig, sources.udpStatus(), sources.adifStatus()};
+    const bool any = !texts[0].isEmpty() || !texts[1].isEmpty() || !texts[2].isEmpty();
+    // Without a link of these the window stays as it is: no status line is made.
+    if (!any && !rigStatus_)
+        return;
+    if (!rigStatus_) {
+        QStatusBar* bar = statusBar();
+        bar->setSizeGripEnabled(false);
+        for (QLabel** label : {&rigStatus_, &udpStatus_, &adifStatus_}) {
+            *label = new QLabel(bar);
+            bar->addWidget(*label);
+        }
+        rigStatus_->setObjectName(QStringLiteral("RigStatus"));
+        udpStatus_->setObjectName(QStringLiteral("UdpStatus"));
+        adifStatus_->setObjectName(QStringLiteral("AdifStatus"));
+    }
+    QLabel* const labels[] = {rigStatus_, udpStatus_, adifStatus_};
+    for (std::size_t i = 0; i < std::size(labels); ++i) {
+        labels[i]->setText(texts[i]);
+        labels[i]->setVisible(!texts[i].isEmpty());
+    }
+    statusBar()->setVisible(any);
+}
+
+QString TForm1::statusLineText() const
+{
+    QStringList shown;
+    if (rigStatus_ && !statusBar()->isHidden())
+        for (const QLabel* label : {rigStatus_, udpStatus_, adifStatus_})
+            if (!label->isHidden())
+                shown << label->text();
+    return shown.join(QStringLiteral("　"));
 }
 
 void TForm1::Button2Click(QObject* /*Sender*/) { site_->openSearchPage(); }

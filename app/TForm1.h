@@ -19,7 +19,10 @@
 
 #include <QMainWindow>
 
+#include <string>
+
 class Desktop;
+class QLabel;
 class TForm2;
 namespace entry {
 class EntryPanel;
@@ -29,7 +32,10 @@ class SitePane;
 }
 namespace logger {
 class ContactPicker;
-}
+class RigLink;
+struct RigReading;
+struct RigSettings;
+} // namespace logger
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -58,6 +64,11 @@ public:
     const site::SitePane& sitePane() const { return *site_; }
     logger::ContactPicker& contactPicker() { return *picker_; }
     const logger::ContactPicker& contactPicker() const { return *picker_; }
+    // The radio link, while the settings name one ([Rig]); nullptr otherwise.
+    logger::RigLink* rigLink() const { return rig_; }
+    // The status line of the links beyond Hamlog: shown only while the settings name one of
+    // them (the radio, the digital-mode programs, an ADIF log).
+    QString statusLineText() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -71,12 +82,26 @@ private:
     app::WindowPlace windowPlaceToSave() const;
     // Shrinks a design-sized window that reaches past its screen's free area with `frame`.
     void fitDesignSizeToScreen(app::FrameMargins frame);
+    // The radio link of the settings (none without the section) and the status line.
+    void setRadio(const logger::RigSettings* settings);
+    void followRadio(const logger::RigReading& reading);
+    void showLinkStatus();
+    // The posting button's press once the radio has been read for it.
+    void post();
 
     Desktop& desktop_;
     // Children, ended in the destructor in the order that keeps every answer from a freed one.
     entry::EntryPanel* entry_ = nullptr;
     site::SitePane* site_ = nullptr;
     logger::ContactPicker* picker_ = nullptr;
+    logger::RigLink* rig_ = nullptr; // a child, while the settings name a radio
+    QLabel* rigStatus_ = nullptr;    // the status line's parts, made with it
+    QLabel* udpStatus_ = nullptr;
+    QLabel* adifStatus_ = nullptr;
+    // A press of the posting button waits for the radio's answer.
+    bool postWaitsForRadio_ = false;
+    // The fields stay held against the radio until the posted page has read them.
+    bool releaseHoldOnFill_ = false;
     bool closed_ = false;
     // The window place as the settings file gave it and as it was put on the screen: while the
     // operator leaves the window there, the save writes the stored values back unchanged.

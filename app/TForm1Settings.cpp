@@ -10,6 +10,7 @@
 #include "app/WindowPlace.h"
 #include "entry/EntryPanel.h"
 #include "logger/ContactPicker.h"
+#include "logger/RigReading.h"
 #include "qt/AnsiQString.h"
 #include "qt/Desktop.h"
 #include "site/SitePane.h"
@@ -132,6 +133,17 @@ void TForm1::loadSettings()
     picker.udpInterface = qStringOfAnsi(ini.readString("WSJT-X", "Interface", ""));
     picker.adifFile = qStringOfAnsi(ini.readString("ADIF", "File", ""));
     picker_->applySettings(picker);
+
+    // The radio, only while the section is there (its keys are never written).
+    if (ini.hasSection("Rig")) {
+        const logger::RigSettings rig = logger::rigSettingsOf(
+            ini.readInt("Rig", "Model", logger::rigNetModel), ini.readString("Rig", "Port", ""),
+            ini.readInt("Rig", "Poll", logger::rigDefaultPollMs));
+        setRadio(&rig);
+    } else {
+        setRadio(nullptr);
+    }
+    showLinkStatus();
 }
 
 void TForm1::fitDesignSizeToScreen(app::FrameMargins frame)

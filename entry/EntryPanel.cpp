@@ -244,6 +244,11 @@ void EntryPanel::wire()
 
     connect(combo_Freq, &QComboBox::editTextChanged, this,
             [this] { combo_FreqChange(combo_Freq); });
+    // The operator's own edits and choices hold a field against the radio (code's writes and
+    // the history's own changes do not come as these signals).
+    connect(combo_Freq->lineEdit(), &QLineEdit::textEdited, this, [this] { freqHeld_ = true; });
+    connect(combo_Freq, &QComboBox::activated, this, [this] { freqHeld_ = true; });
+    connect(combo_MODE, &QComboBox::activated, this, [this] { modeHeld_ = true; });
     // `activated` comes only from the operator's hand (mouse, keys, wheel), never from code.
     connect(combo_OperationMode, &QComboBox::activated, this,
             [this] { combo_OperationModeChange(combo_OperationMode); });
@@ -262,6 +267,9 @@ void EntryPanel::entryFieldFocus(QWidget* field, const QFocusEvent& event)
 {
     if (event.type() == QEvent::FocusOut) {
         fieldLeftWithWindow_ = event.reason() == Qt::ActiveWindowFocusReason ? field : nullptr;
+        // What the radio said while the operator was in the field.
+        if ((field == combo_Freq || field == combo_MODE) && (radioFreq_ || radioMode_))
+            QMetaObject::invokeMethod(this, &EntryPanel::takeRadio, Qt::QueuedConnection);
         return;
     }
     const bool back = field == fieldLeftWithWindow_;
@@ -485,6 +493,9 @@ void EntryPanel::Button3Click(QObject* /*Sender*/)
             combo->setEditText(shown);
         }
     }
+    // A new report: the fields follow the radio again.
+    releaseRadioHold();
+    takeRadio();
     combo_CALL->setFocus();
 }
 
@@ -530,6 +541,36 @@ void EntryPanel::showAdvice(bool longText)
     desktop_.showAdvice(window(), QString::fromStdU16String(
                                       cwAdviceText(longText ? CwAdvice::Long : CwAdvice::Short)));
 }
+
+void EntryPanel::followRadio(const QString& freqText, std::optional<int> modeItem)
+{
+    if (!freqText.isEmpty())
+        radioFreq_ = freqText;
+    if (modeItem && *modeItem > 0 && *modeItem < combo_MODE->count())
+        radioMode_ = *modeItem;
+    takeRadio();
+}
+
+void EntryPanel::takeRadio()
+{
+    if (radioFreq_ && !freqHeld_ && !holdsFocus(combo_Freq)
+        && combo_Freq->currentText() != *radioFreq_) {
+        combo_Freq->setEditText(*radioFreq_);
+        setFieldColour(combo_Freq, inBandPlan(ansiOf(*radioFreq_)) ? FieldColour::Confirmed
+                                                                   : FieldColour::Attention);
+    }
+    if (radioMode_ && !modeHeld_ && !holdsFocus(combo_MODE)
+        && combo_MODE->currentIndex() != *radioMode_) {
+        {
+            const QSignalBlocker block(combo_MODE); // chosen from code
+            combo_MODE->setCurrentIndex(*radioMode_);
+        }
+        // Coloured as the list's change rule colours a choice.
+        combo_MODEChange(combo_MODE);
+    }
+}
+
+void EntryPanel::releaseRadioHold() { freqHeld_ = modeHeld_ = false; }
 
 void EntryPanel::checkBeforePosting()
 {
@@ -586,6 +627,7 @@ logger::DerivationOutcome EntryPanel::fillFromContact(const logger::ReferenceRow
         const QSignalBlocker block(combo_MODE); // chosen from code: no change rule
         combo_MODE->setCurrentIndex(logger::modeIndexFor(entry.loggedMode, modes));
     }
+    freqHeld_ = modeHeld_ = true;
     applied_.appliedFromLog = true;
     applied_.loggedFreqText = entry.loggedFreq;
     applied_.loggedModeText = entry.loggedMode;

@@ -92,6 +92,19 @@ public:
     // and the applied contact is forgotten.
     void checkBeforePosting();
 
+    // The radio's frequency (the field's text, "" for none) and mode (an item of the mode list,
+    // none when the list has no item for it). A field takes them while it does not hold the
+    // focus and has not been held; one that holds the focus takes them once it is left. The
+    // frequency field takes the colour of its band-plan check; nothing else of its Enter rule
+    // runs (no history, no focus move, no advice).
+    void followRadio(const QString& freqText, std::optional<int> modeItem);
+    // Typing into a field, choosing from it or applying a logged contact holds that field at
+    // its value; the clear button (which then takes the radio's values again) and
+    // releaseRadioHold end that.
+    bool freqHeld() const { return freqHeld_; }
+    bool modeHeld() const { return modeHeld_; }
+    void releaseRadioHold();
+
     const AppliedContact& applied() const { return applied_; }
     AppliedContact& applied() { return applied_; }
 
@@ -158,9 +171,16 @@ private:
     // History add of the given editable list (trim, code page round trip, top, at most 100).
     void addToHistory(QComboBox* combo);
     void showAdvice(bool longText);
+    // Puts the radio's last values into the fields that may take them now.
+    void takeRadio();
 
     Desktop& desktop_;
     AppliedContact applied_;
+    // The radio's last values, once it has been read.
+    std::optional<QString> radioFreq_;
+    std::optional<int> radioMode_;
+    bool freqHeld_ = false;
+    bool modeHeld_ = false;
     // The entry field that held the focus when the window last lost the keyboard, until the
     // focus comes back into a field; never dereferenced.
     const QWidget* fieldLeftWithWindow_ = nullptr;

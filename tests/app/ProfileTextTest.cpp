@@ -340,3 +340,19 @@ TEST(ProfileWrite, ReadsBackWhatItWrote)
         EXPECT_EQ(readProfileString(content, "Hamlog", "Old_Version", ""), "5.21") << c.name;
     }
 }
+
+TEST(ProfileDocument, SectionIsThereWithOrWithoutKeys)
+{
+    const app::ProfileDocument doc(
+        "top=1\r\n[Rig]\r\n[wsjt-x]\r\nUDP=\r\n[ADIF ] ignored\r\n; [Hamlog]\r\n[Link\r\n");
+    struct Case {
+        const char* section;
+        bool there;
+    };
+    const Case cases[] = {
+        {"Rig", true},     {"RIG", true},   {" rig ", true}, {"WSJT-X", true},   {"ADIF", true},
+        {"Hamlog", false}, {"Link", false}, {"", false},     {"Missing", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(doc.hasSection(c.section), c.there) << c.section;
+}

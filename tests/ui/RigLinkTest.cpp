@@ -5,6 +5,7 @@
 #include "logger/RigLink.h"
 
 #include "entry/FieldItems.h"
+#include "tests/logger/Rigctld.h"
 
 #include <QDir>
 #include <QProcess>
@@ -32,59 +33,12 @@ inline void PrintTo(const RigReading& r, std::ostream* os) { *os << r.hz << ' ' 
 
 namespace {
 
-constexpr int kPatienceMs = 20000; // a bound only: the machine is shared and busy
+constexpr int kPatienceMs = tests::kRigPatienceMs;
 
-QString where(quint16 port) { return QStringLiteral("127.0.0.1:%1").arg(port); }
-
-quint16 freeTcpPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
-bool listening(quint16 port)
-{
-    QTcpSocket probe;
-    probe.connectToHost(QHostAddress::LocalHost, port);
-    return probe.waitForConnected(200);
-}
-
-// Hamlib's rigctld with its dummy radio (145 MHz FM at start).
-class Rigctld {
-public:
-    explicit Rigctld(quint16 port) : port_(port) {}
-    ~Rigctld() { stop(); }
-    bool start()
-    {
-        process_.start(QStringLiteral("rigctld"),
-                       {QStringLiteral("-m"), QStringLiteral("1"), QStringLiteral("-T"),
-                        QStringLiteral("127.0.0.1"), QStringLiteral("-t"), QString::number(port_)});
-        return process_.waitForStarted(kPatienceMs)
-               && QTest::qWaitFor([&] { return listening(port_); }, kPatienceMs);
-    }
-    void stop()
-    {
-        process_.kill();
-        process_.waitForFinished(kPatienceMs);
-    }
-    // Runs rigctl against it, e.g. {"F", "7041500", "M", "CW", "500"}.
-    bool set(const QStringList& commands) const
-    {
-        QProcess rigctl;
-        rigctl.start(QStringLiteral("rigctl"),
-                     QStringList{QStringLiteral("-m"), QStringLiteral("2"), QStringLiteral("-r"),
-                                 where(port_)}
-                         + commands);
-        return rigctl.waitForFinished(kPatienceMs) && rigctl.exitStatus() == QProcess::NormalExit
-               && rigctl.exitCode() == 0;
-    }
-    quint16 port() const { return port_; }
-
-private:
-    quint16 port_;
-    QProcess process_;
-};
+using tests::freeTcpPort;
+using tests::listening;
+using tests::Rigctld;
+using tests::where;
 
 // A peer on a loopback port of its own. Passes what the link asks on to rigctld at once and
 // rigctld's replies back, after a delay when one is set; with no rigctld behind it, or once
