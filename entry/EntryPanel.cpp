@@ -244,11 +244,18 @@ void EntryPanel::wire()
 
     connect(combo_Freq, &QComboBox::editTextChanged, this,
             [this] { combo_FreqChange(combo_Freq); });
-    // The operator's own edits and choices hold a field against the radio (code's writes and
-    // the history's own changes do not come as these signals).
+    // The operator's own edits and choices hold a field against the radio (code's writes do
+    // not come as these signals). Enter on the radio's own value comes as a choice too, and
+    // holds nothing.
     connect(combo_Freq->lineEdit(), &QLineEdit::textEdited, this, [this] { freqHeld_ = true; });
-    connect(combo_Freq, &QComboBox::activated, this, [this] { freqHeld_ = true; });
-    connect(combo_MODE, &QComboBox::activated, this, [this] { modeHeld_ = true; });
+    connect(combo_Freq, &QComboBox::activated, this, [this] {
+        if (!radioFreq_ || combo_Freq->currentText() != *radioFreq_)
+            freqHeld_ = true;
+    });
+    connect(combo_MODE, &QComboBox::activated, this, [this] {
+        if (!radioMode_ || combo_MODE->currentIndex() != *radioMode_)
+            modeHeld_ = true;
+    });
     // `activated` comes only from the operator's hand (mouse, keys, wheel), never from code.
     connect(combo_OperationMode, &QComboBox::activated, this,
             [this] { combo_OperationModeChange(combo_OperationMode); });

@@ -46,8 +46,7 @@ protected:
     }
     bool says(const QString& text)
     {
-        return QTest::qWaitFor([&] { return form->statusLineText().contains(text); },
-                               kPatienceMs);
+        return QTest::qWaitFor([&] { return form->statusLineText().contains(text); }, kPatienceMs);
     }
 
     QTemporaryDir dir;
@@ -92,7 +91,8 @@ TEST_F(StatusLine, SaysTheRadioDoesNotAnswerAndThenWhatItIsOn)
     tests::Rigctld rigctld(port);
     ASSERT_TRUE(rigctld.start());
     ASSERT_TRUE(rigctld.set({"F", "7041500", "M", "CW", "500"}));
-    EXPECT_TRUE(says(QStringLiteral("無線機: 7041.5 kHz CW"))) << form->statusLineText().toStdString();
+    EXPECT_TRUE(says(QStringLiteral("無線機: 7041.5 kHz CW")))
+        << form->statusLineText().toStdString();
 }
 
 } // namespace
