@@ -5,6 +5,7 @@
 #include "logger/ContactSources.h"
 #include "logger/RigReading.h"
 #include "logger/TForm2.h"
+#include "qt/DesignFont.h"
 #include "site/CppWebBrowser.h"
 #include "site/SitePane.h"
 
@@ -28,13 +29,6 @@ const QString kCreditText = QStringLiteral("Sorrel on-air reports from the shack
 constexpr QSize kDesignClientSize(817, 749);
 // The panel's full width and height, with room for a few lines of the page below it.
 constexpr QSize kMinimumClientSize(817, 200);
-
-QFont designFont(const char* family)
-{
-    QFont font(QString::fromUtf8(family));
-    font.setPixelSize(12);
-    return font;
-}
 
 } // namespace
 

@@ -9,6 +9,7 @@
 #include "entry/UpperCaseValidator.h"
 #include "logger/LoggedContact.h"
 #include "qt/AnsiQString.h"
+#include "qt/DesignFont.h"
 #include "qt/Desktop.h"
 #include "text/AnsiText.h"
 
@@ -73,13 +74,6 @@ public:
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
 };
-
-QFont designFont(const char* family)
-{
-    QFont font(QString::fromUtf8(family));
-    font.setPixelSize(12);
-    return font;
-}
 
 } // namespace
 

@@ -8,6 +8,7 @@
 #include "logger/TForm2.h"
 #include "tests/browser/BrowserFixture.h"
 #include "tests/logger/Rigctld.h"
+#include "tests/ui/SuiteSettings.h"
 
 #include <QLineEdit>
 #include <QTcpServer>
@@ -53,11 +54,7 @@ protected:
     }
     virtual bool startsRigctld() const { return true; }
     virtual quint16 radioPort() const { return port; }
-    static fs::path iniPath()
-    {
-        return app::settingsPathFor(
-            fs::path(QCoreApplication::applicationFilePath().toStdString()));
-    }
+    static fs::path iniPath() { return suiteSettingsPath(); }
 
     // Turns the radio's knobs and waits until the window's link has read them.
     void tune(const char* hz, const char* mode, const QString& status)
@@ -136,8 +133,8 @@ TEST_F(RadioFollow, AnAppliedContactHoldsBothFieldsAsLogged)
     TForm2& list = form->contactPicker().referenceList();
     logger::ReferenceRow row;
     row.caption = "1";
-    row.fields = {"JA1XYZ", "26/12/14", "0512J", "599", "599", "14.0255", "CW", "1001",
-                  "",       "",         "",      "",    "",    ""};
+    row.fields = {"JA1XYZ", "26/12/14", "0512J", "599", "599", "14.0255", "CW",
+                  "1001",   "",         "",      "",    "",    "",        ""};
     list.ListView1->addTopLevelItem(logger::referenceItem(row));
     list.show();
     list.ListView1->setCurrentItem(list.ListView1->topLevelItem(0));

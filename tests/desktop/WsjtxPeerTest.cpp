@@ -15,6 +15,7 @@
 #include "site/SitePane.h"
 #include "tests/browser/Awaited.h"
 #include "tests/browser/DemoSite.h"
+#include "tests/ui/SuiteSettings.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -233,11 +234,7 @@ protected:
         std::error_code ec;
         fs::remove(iniPath(), ec);
     }
-    static fs::path iniPath()
-    {
-        return app::settingsPathFor(
-            fs::path(QCoreApplication::applicationFilePath().toStdString()));
-    }
+    static fs::path iniPath() { return suiteSettingsPath(); }
 
     QWebEnginePage* page() const
     {

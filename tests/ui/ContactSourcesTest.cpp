@@ -10,6 +10,7 @@
 #include "tests/logger/ScriptedLogger.h"
 #include "tests/logger/WsjtxDatagram.h"
 #include "tests/ui/FormFixture.h"
+#include "tests/ui/SuiteSettings.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -641,11 +642,7 @@ protected:
         form.reset();
         removeFile();
     }
-    static fs::path iniPath()
-    {
-        return app::settingsPathFor(
-            fs::path(QCoreApplication::applicationFilePath().toStdString()));
-    }
+    static fs::path iniPath() { return suiteSettingsPath(); }
     static void removeFile()
     {
         std::error_code ec;

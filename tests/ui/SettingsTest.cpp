@@ -13,6 +13,7 @@
 #include "logger/Exchange.h"
 #include "site/SitePane.h"
 #include "tests/ui/MessageBoxAnswer.h"
+#include "tests/ui/SuiteSettings.h"
 #include "tests/ui/TestDesktop.h"
 #include "text/AnsiText.h"
 
@@ -108,11 +109,7 @@ protected:
         removeFile();
     }
 
-    static fs::path iniPath()
-    {
-        return app::settingsPathFor(
-            fs::path(QCoreApplication::applicationFilePath().toStdString()));
-    }
+    static fs::path iniPath() { return suiteSettingsPath(); }
     static void removeFile()
     {
         std::error_code ec;

@@ -5,6 +5,7 @@
 #include "logger/ContactPicker.h"
 #include "logger/ContactSources.h"
 #include "tests/logger/Rigctld.h"
+#include "tests/ui/SuiteSettings.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QCoreApplication>
@@ -32,11 +33,7 @@ protected:
         std::error_code ec;
         fs::remove(iniPath(), ec);
     }
-    static fs::path iniPath()
-    {
-        return app::settingsPathFor(
-            fs::path(QCoreApplication::applicationFilePath().toStdString()));
-    }
+    static fs::path iniPath() { return suiteSettingsPath(); }
     void start(const std::string& ini)
     {
         std::ofstream(iniPath(), std::ios::binary) << ini;
