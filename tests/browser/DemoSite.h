@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QString>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 class DemoSite {
 public:
     explicit DemoSite(const QString& password)
@@ -13,6 +16,9 @@ public:
                                QStringLiteral("--port"), QStringLiteral("0"),
                                QStringLiteral("--password"), password});
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        // The site ends with the suite even when the suite dies: it holds the suite's error
+        // output, which CTest would otherwise wait on until its time limit.
+        process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
         process_.start();
         if (!process_.waitForStarted(10000))
             return;
