@@ -136,8 +136,8 @@ TEST_F(RadioFollow, AnAppliedContactHoldsBothFieldsAsLogged)
     TForm2& list = form->contactPicker().referenceList();
     logger::ReferenceRow row;
     row.caption = "1";
-    row.fields = {"JA1XYZ", "26/12/14", "0512J", "599", "599", "14.0255", "CW", "1001",
-                  "",       "",         "",      "",    "",    ""};
+    row.fields = {"JA1XYZ", "26/12/14", "0512J", "599", "599", "14.0255", "CW",
+                  "1001",   "",         "",      "",    "",    "",        ""};
     list.ListView1->addTopLevelItem(logger::referenceItem(row));
     list.show();
     list.ListView1->setCurrentItem(list.ListView1->topLevelItem(0));
