@@ -146,8 +146,8 @@ private:
         }
         const std::string body = "<html><body><form><input name=txt_Freq></form></body></html>";
         const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\nContent-Length: "
-                                  + std::to_string(body.size())
-                                  + "\r\nConnection: close\r\n\r\n" + body;
+                                  + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n"
+                                  + body;
         (void)!::write(connection, reply.data(), reply.size());
     }
 
@@ -340,14 +340,6 @@ void printPresses(const char* what, const PressFigures& p, bool withRadio)
     std::fflush(stdout);
 }
 
-// "--name=N" anywhere among the arguments (bench::option skips the first one).
-int option(int argc, char** argv, const char* name, int fallback)
-{
-    std::vector<char*> all{argv[0]};
-    all.insert(all.end(), argv, argv + argc);
-    return int(bench::option(int(all.size()), all.data(), name, fallback));
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -368,9 +360,9 @@ int main(int argc, char** argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     MarlwickApplication::quietBrowserEngine();
     QApplication app(argc, argv);
-    const int rounds = option(argc, argv, "rounds", 20);
-    const int stallSeconds = option(argc, argv, "stall-seconds", 10);
-    const int presses = option(argc, argv, "presses", 20);
+    const int rounds = int(bench::programOption(argc, argv, "rounds", 20));
+    const int stallSeconds = int(bench::programOption(argc, argv, "stall-seconds", 10));
+    const int presses = int(bench::programOption(argc, argv, "presses", 20));
 
     const app::SettingsPlace place = app::programSettingsPlace();
     if (!place.besideProgram) {
