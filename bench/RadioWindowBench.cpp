@@ -4,10 +4,12 @@
 //
 // - how long a frequency change made with rigctl at rigctld's dummy radio takes until the
 //   frequency field's line edit has painted the new text, counted from rigctl's start and
-//   from its exit (goal: at most one poll interval + 50 ms);
+//   from its exit (goal: at most one poll interval + 50 ms), and rigctl's own run between;
 // - the longest stall of the window's event loop (a 1 ms timer's longest gap) while the link
 //   polls rigctld present, a silent one (a loopback server that accepts and never answers)
-//   and an absent one (nothing listening), for --stall-seconds each (goal: at most 50 ms);
+//   and an absent one (nothing listening), for --stall-seconds each (goal: at most 50 ms),
+//   beside the same window without a radio; with how the window's thread spent that gap
+//   (running, or waiting for a processor) and how far it was from the link's answers;
 // - how long a press of the posting button waits for the radio before the page opens (the
 //   site's address is a loopback server of this program), with each of those radios.
 //
@@ -161,6 +163,32 @@ private:
     std::vector<Clock::time_point> requests_;
 };
 
+// rigctl turning the dummy radio's frequency beside the event loop, which keeps the window
+// going meanwhile.
+class KnobTurn {
+public:
+    KnobTurn(const tests::Rigctld& rigctld, double hz)
+        : thread_([this, &rigctld, hz] {
+              started = Clock::now();
+              ok = rigctld.set({"F", QString::number(hz, 'f', 0)});
+              exited = Clock::now();
+              done_ = true;
+          })
+    {
+    }
+    ~KnobTurn() { thread_.join(); }
+    // Once true, the figures below hold.
+    bool done() const { return done_; }
+
+    Clock::time_point started;
+    Clock::time_point exited;
+    bool ok = false;
+
+private:
+    std::atomic<bool> done_ = false;
+    std::thread thread_; // last: it starts once the rest is made
+};
+
 // When the watched line edit first painted the text it waits for, and when it took that text.
 class PaintWatch final : public QObject {
 public:
@@ -228,40 +256,63 @@ private:
 };
 
 // The window as the program opens it, with a settings file that names the radio at `port`.
-std::unique_ptr<TForm1> openWindow(Desktop& desktop, const fs::path& ini, quint16 port,
-                                   const QString& site)
+// Without a port, the settings name no radio.
+std::unique_ptr<TForm1> openWindow(Desktop& desktop, const fs::path& ini,
+                                   std::optional<quint16> port, const QString& site)
 {
-    std::ofstream(ini, std::ios::binary)
-        << "[Rig]\r\nModel=2\r\nPort=127.0.0.1:" << port << "\r\nPoll=" << kPollMs << "\r\n";
+    std::ofstream file(ini, std::ios::binary | std::ios::trunc);
+    if (port)
+        file << "[Rig]\r\nModel=2\r\nPort=127.0.0.1:" << *port << "\r\nPoll=" << kPollMs << "\r\n";
+    file.close();
     auto form = std::make_unique<TForm1>(desktop);
     form->FormCreate();
     form->sitePane().setSiteBase(site);
     form->show();
     form->activateWindow();
-    if (!form->rigLink() || !waitFor([&] { return form->isActiveWindow(); }, kPatienceMs)) {
-        std::fprintf(stderr, "the window did not open with a radio link\n");
+    if (bool(form->rigLink()) != port.has_value()
+        || !waitFor([&] { return form->isActiveWindow(); }, kPatienceMs)) {
+        std::fprintf(stderr, "the window did not open as its settings say\n");
         std::exit(1);
     }
     pause(500); // the window settles
     return form;
 }
 
-// The longest stall over `seconds` of polling, and how many reads failed meanwhile.
+// The longest stall over `seconds` of polling, how the window's thread spent it, and how far
+// it was from the link's nearest answer (failed read or new reading) in the window's thread.
 void measureStall(TForm1& form, StallMeter& meter, int seconds, const char* what)
 {
+    std::vector<qint64> answers;
+    std::vector<QMetaObject::Connection> counters;
     int failures = 0;
-    int readings = 0;
-    logger::RigLink* link = form.rigLink();
-    const auto counters = {
-        QObject::connect(link, &logger::RigLink::failed, link, [&] { ++failures; }),
-        QObject::connect(link, &logger::RigLink::readingChanged, link, [&] { ++readings; })};
+    if (logger::RigLink* link = form.rigLink()) {
+        counters.push_back(QObject::connect(link, &logger::RigLink::failed, link, [&] {
+            ++failures;
+            answers.push_back(meter.now());
+        }));
+        counters.push_back(QObject::connect(link, &logger::RigLink::readingChanged, link,
+                                            [&] { answers.push_back(meter.now()); }));
+    }
     meter.reset();
     pause(seconds * 1000);
-    const double longest = meter.longestMs();
+    const StallMeter::Stall stall = meter.longest();
     for (const QMetaObject::Connection& c : counters)
         QObject::disconnect(c);
-    std::printf("%-44s %7.1f ms  (goal <= 50 ms; %d failed reads in %d s; status %s)\n", what,
-                longest, failures, seconds, qPrintable(form.statusLineText()));
+    const qint64 from = stall.endNs - qint64(stall.ms * 1e6);
+    std::optional<double> nearest;
+    for (qint64 at : answers) {
+        const double away = at < from          ? double(from - at) / 1e6
+                            : at > stall.endNs ? double(at - stall.endNs) / 1e6
+                                               : 0.0;
+        if (!nearest || away < *nearest)
+            nearest = away;
+    }
+    std::printf("%-44s %7.1f ms  (goal <= 50 ms; %d failed reads in %d s)\n", what, stall.ms,
+                failures, seconds);
+    std::printf("%-44s running %.1f ms, waiting for a CPU %.1f ms; link's nearest answer %s\n",
+                "  ... of which", stall.runningMs, stall.waitingMs,
+                nearest ? qPrintable(QStringLiteral("%1 ms away").arg(*nearest, 0, 'f', 1))
+                        : "none");
     std::fflush(stdout);
 }
 
@@ -288,8 +339,10 @@ PressFigures measurePresses(TForm1& form, const LoopbackServer& site, tests::Rig
         pause(int(random() % unsigned(kPollMs)));
         QString expected;
         if (rigctld) {
+            // The operator turns the knob, then presses as soon as rigctl is done.
             const double hz = 14000000 + 1000 * (i + 2);
-            if (!rigctld->set({"F", QString::number(hz, 'f', 0)})) {
+            KnobTurn turn(*rigctld, hz);
+            if (!waitFor([&] { return turn.done(); }, kPatienceMs) || !turn.ok) {
                 std::fprintf(stderr, "rigctl failed\n");
                 std::exit(1);
             }
@@ -313,6 +366,9 @@ PressFigures measurePresses(TForm1& form, const LoopbackServer& site, tests::Rig
             requests.push_back(msBetween(pressed, *request));
         if (rigctld && watch.freqThen == expected)
             ++figures.withRadio;
+        else if (rigctld)
+            std::printf("press %d: the page was asked for with %s, the radio was on %s\n", i,
+                        qPrintable(watch.freqThen), qPrintable(expected));
         // The focus went to the page; the next press starts from the fields again.
         form.entryPanel().combo_CALL->setFocus();
     }
@@ -403,6 +459,11 @@ int main(int argc, char** argv)
 
     char goal[64];
     std::snprintf(goal, sizeof goal, "goal <= %d ms", kPollMs + 50);
+    {
+        // The floor: the same window without a radio.
+        std::unique_ptr<TForm1> form = openWindow(desktop, ini, std::nullopt, siteBase);
+        measureStall(*form, meter, stallSeconds, "longest stall, no radio in the settings");
+    }
     PressFigures presentPresses;
     {
         std::unique_ptr<TForm1> form = openWindow(desktop, ini, rigPort, siteBase);
@@ -416,36 +477,29 @@ int main(int argc, char** argv)
         std::vector<double> paintFromExit;
         std::vector<double> textFromExit;
         std::vector<double> paintAfterText;
+        std::vector<double> rigctlRun;
         for (int i = 0; i < rounds; ++i) {
             pause(int(random() % unsigned(kPollMs)));
             const double hz = 7000000 + 100 * (i + 1);
             watch.expect(QString::fromStdString(logger::kHzText(hz)));
-            // rigctl runs beside the event loop, which keeps the window going meanwhile.
-            std::atomic<bool> done = false;
-            bool set = false;
-            Clock::time_point started;
-            Clock::time_point exited;
-            std::thread turn([&] {
-                started = Clock::now();
-                set = rigctld.set({"F", QString::number(hz, 'f', 0)});
-                exited = Clock::now();
-                done = true;
-            });
-            const bool seen = waitFor([&] { return done && watch.paintedAt; }, kPatienceMs);
-            turn.join();
-            if (!set || !seen || !watch.textAt) {
+            KnobTurn turn(rigctld, hz);
+            const bool seen = waitFor([&] { return turn.done() && watch.paintedAt; }, kPatienceMs);
+            if (!turn.ok || !seen || !watch.textAt) {
                 std::fprintf(stderr, "change %d not shown\n", i);
                 return 1;
             }
-            paintFromStart.push_back(msBetween(started, *watch.paintedAt));
-            paintFromExit.push_back(msBetween(exited, *watch.paintedAt));
-            textFromExit.push_back(msBetween(exited, *watch.textAt));
+            paintFromStart.push_back(msBetween(turn.started, *watch.paintedAt));
+            paintFromExit.push_back(msBetween(turn.exited, *watch.paintedAt));
+            textFromExit.push_back(msBetween(turn.exited, *watch.textAt));
             paintAfterText.push_back(msBetween(*watch.textAt, *watch.paintedAt));
+            rigctlRun.push_back(msBetween(turn.started, turn.exited));
         }
         print("change -> painted, from rigctl's start", bench::spreadOf(paintFromStart), goal);
         print("change -> painted, from rigctl's exit", bench::spreadOf(paintFromExit), goal);
         print("  ... change -> text set, from rigctl's exit", bench::spreadOf(textFromExit), goal);
         print("  ... text set -> painted", bench::spreadOf(paintAfterText), "part of the above");
+        print("  ... rigctl's own run, start -> exit", bench::spreadOf(rigctlRun),
+              "start - exit figures");
 
         measureStall(*form, meter, stallSeconds, "longest stall, rigctld present");
         presentPresses = measurePresses(*form, site, &rigctld, presses, random);
