@@ -39,6 +39,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using bench::QuietDesktop;
+using bench::StallMeter;
 using bench::waitFor;
 
 // A desktop without any logger window: the exchange ends at once with nothing found.
@@ -49,35 +50,6 @@ public:
     {
         return {};
     }
-};
-
-// The longest time between two ticks of a 2 ms timer on this thread since the last reset.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(2);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    void reset()
-    {
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-    }
-    double longestMs() const { return double(longest_) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
 };
 
 QString argument(const QStringList& args, const QString& name, const QString& fallback)
@@ -130,7 +102,7 @@ int main(int argc, char** argv)
     waitFor([&] { return form.isVisible(); }, 10000);
     waitFor([] { return false; }, 500); // the window settles
 
-    StallMeter meter;
+    StallMeter meter(2);
     waitFor([] { return false; }, 200);
     meter.reset();
     waitFor([] { return false; }, 200);

@@ -31,11 +31,12 @@ inline Spread spreadOf(std::vector<double> samples)
     return {median, samples.front(), samples.back()};
 }
 
-// The value of "--name=N" among argv[2..], or `fallback` when absent or not a positive number.
-inline long option(int argc, char** argv, const std::string& name, long fallback)
+// The value of "--name=N" among argv[first..], or `fallback` when absent or not a positive
+// number.
+inline long optionFrom(int first, int argc, char** argv, const std::string& name, long fallback)
 {
     const std::string prefix = "--" + name + "=";
-    for (int i = 2; i < argc; ++i) {
+    for (int i = first; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument.rfind(prefix, 0) == 0) {
             const long value = text::readLong(argument.substr(prefix.size()));
@@ -43,6 +44,18 @@ inline long option(int argc, char** argv, const std::string& name, long fallback
         }
     }
     return fallback;
+}
+
+// Among argv[2..], after a leading mode argument.
+inline long option(int argc, char** argv, const std::string& name, long fallback)
+{
+    return optionFrom(2, argc, argv, name, fallback);
+}
+
+// Among all the arguments, for a program without a mode argument.
+inline long programOption(int argc, char** argv, const std::string& name, long fallback)
+{
+    return optionFrom(1, argc, argv, name, fallback);
 }
 
 // The logger windows in enumeration order, waiting up to 30 seconds for `wanted` of them.

@@ -26,36 +26,8 @@
 
 namespace {
 
+using bench::StallMeter;
 using bench::waitFor;
-
-// The longest time between two ticks of a 1 ms timer on this thread since the last reset.
-class StallMeter {
-public:
-    StallMeter()
-    {
-        timer_.setTimerType(Qt::PreciseTimer);
-        timer_.setInterval(1);
-        QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] {
-            const qint64 now = clock_.nsecsElapsed();
-            longest_ = std::max(longest_, now - last_);
-            last_ = now;
-        });
-        clock_.start();
-        timer_.start();
-    }
-    void reset()
-    {
-        last_ = clock_.nsecsElapsed();
-        longest_ = 0;
-    }
-    double longestMs() const { return double(longest_) / 1e6; }
-
-private:
-    QTimer timer_;
-    QElapsedTimer clock_;
-    qint64 last_ = 0;
-    qint64 longest_ = 0;
-};
 
 quint16 freePort()
 {
@@ -83,10 +55,10 @@ void print(const char* what, const bench::Spread& s, const char* goal)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int changes = int(bench::option(argc, argv, "changes", 20));
-    const int pollMs = int(bench::option(argc, argv, "poll", logger::rigDefaultPollMs));
-    const int silentSeconds = int(bench::option(argc, argv, "silent-seconds", 10));
-    const int closes = int(bench::option(argc, argv, "closes", 5));
+    const int changes = int(bench::programOption(argc, argv, "changes", 20));
+    const int pollMs = int(bench::programOption(argc, argv, "poll", logger::rigDefaultPollMs));
+    const int silentSeconds = int(bench::programOption(argc, argv, "silent-seconds", 10));
+    const int closes = int(bench::programOption(argc, argv, "closes", 5));
 
     const quint16 port = freePort();
     const QString where = QStringLiteral("127.0.0.1:%1").arg(port);
