@@ -236,7 +236,10 @@ void RigLink::readNow()
         return;
     }
     askedNow_ = true;
-    request(); // a read in flight answers
+    if (waiting_)
+        readAgainForNow_ = true;
+    else
+        request();
 }
 
 void RigLink::request()
@@ -301,7 +304,10 @@ void RigLink::finish(bool ok, const RigReading& reading, bool noModel)
         status.state = RigState::NoAnswer;
         pollTimer_.start(rigRetryPauseMs(settings_.pollMs, failures_));
     }
-    const bool answerNow = std::exchange(askedNow_, false);
+    // A read asked before readNow answers it only by failing; a good one is followed by a
+    // fresh read, which answers.
+    const bool readAgain = askedNow_ && std::exchange(readAgainForNow_, false) && ok;
+    const bool answerNow = !readAgain && std::exchange(askedNow_, false);
     const QString before = statusText();
     status_ = status;
     const QString after = statusText();
@@ -312,6 +318,8 @@ void RigLink::finish(bool ok, const RigReading& reading, bool noModel)
         emit readingChanged(reading);
     if (!ok)
         emit failed();
+    if (readAgain)
+        request();
     if (answerNow)
         emit readNowDone(ok, ok ? reading : RigReading{});
 }

@@ -40,9 +40,10 @@ public:
     // The last reading, also after later failures; nothing before the first.
     std::optional<RigReading> reading() const { return last_; }
 
-    // Reads the radio once more, now: readNowDone follows from the event loop, within the
-    // time limit, with the reading or a failure. A read already in flight answers it. Also
-    // cuts short the pause after failures.
+    // Reads the radio once more, now: readNowDone follows from the event loop with the reading
+    // of a read that began after the call, or a failure. A read already in flight was asked
+    // before the knob may have turned: a fresh one follows it (a failed one answers at once).
+    // Also cuts short the pause after failures.
     void readNow();
 
 signals:
@@ -76,6 +77,7 @@ private:
     bool sent_ = false;    // whether it has gone to the worker
     bool busy_ = false;    // whether the worker is in Hamlib (maybe with a read given up on)
     bool askedNow_ = false;
+    bool readAgainForNow_ = false; // readNow came while a read was in flight
     int failures_ = 0;
 };
 

@@ -58,6 +58,20 @@ public:
         return rigctl.waitForFinished(kRigPatienceMs) && rigctl.exitStatus() == QProcess::NormalExit
                && rigctl.exitCode() == 0;
     }
+    // Sets the frequency with one command on rigctld's own socket: at once, where rigctl
+    // would take a start of its own.
+    bool setFrequencyAtOnce(const char* hz) const
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port_);
+        if (!socket.waitForConnected(kRigPatienceMs))
+            return false;
+        socket.write(QByteArray("F ") + hz + '\n');
+        QByteArray reply;
+        while (!reply.contains('\n') && socket.waitForReadyRead(kRigPatienceMs))
+            reply += socket.readAll();
+        return reply.startsWith("RPRT 0");
+    }
     quint16 port() const { return port_; }
 
 private:

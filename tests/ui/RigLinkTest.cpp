@@ -56,6 +56,8 @@ public:
     int accepted() const { return accepted_; }
     int closedByLink() const { return closed_; }
     int requests() const { return requests_; }
+    // How many replies rigctld has given, whether passed on yet or not.
+    int radioAnswers() const { return radioAnswers_; }
     int repliesPassed() const { return replies_; }
 
 private:
@@ -69,6 +71,7 @@ private:
                 radio->connectToHost(QHostAddress::LocalHost, rigctld_);
                 QObject::connect(radio, &QTcpSocket::readyRead, link, [this, link, radio] {
                     const QByteArray reply = radio->readAll();
+                    ++radioAnswers_;
                     if (stalled_)
                         return;
                     QTimer::singleShot(delayMs_, link, [this, link, reply] {
@@ -95,6 +98,7 @@ private:
     int closed_ = 0;
     int requests_ = 0;
     int replies_ = 0;
+    int radioAnswers_ = 0;
 };
 
 // The process's open file descriptors.
@@ -295,6 +299,29 @@ TEST_F(RigLinkTest, ReadNowReadsAtOnceAndAFailureKeepsTheLastReading)
     EXPECT_EQ(failed.count(), 1);
     EXPECT_EQ(link.reading(), usb) << "the fields keep the last reading";
     EXPECT_EQ(link.status().state, RigState::NoAnswer);
+}
+
+TEST_F(RigLinkTest, ReadNowDuringAReadAnswersWithAReadThatBeganAfterIt)
+{
+    Rigctld rigctld(freeTcpPort());
+    ASSERT_TRUE(rigctld.start());
+    Peer peer(rigctld.port());
+    RigLink link(settingsFor(peer.port(), 600000), nullptr);
+    ASSERT_TRUE(waitForReading(link, {145000000, "FM"}));
+    QSignalSpy now(&link, &RigLink::readNowDone);
+
+    // A read is under way: rigctld has answered it with the old frequency, which comes late.
+    peer.setDelay(250); // within Hamlib's own wait for each reply
+    const int answered = peer.radioAnswers();
+    link.readNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return peer.radioAnswers() > answered; }, kPatienceMs));
+    // The knob turns, and the posting button asks for the radio's frequency of now.
+    ASSERT_TRUE(rigctld.setFrequencyAtOnce("7041500"));
+    link.readNow();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return now.count() > 0; }, kPatienceMs));
+    EXPECT_EQ(now.count(), 1);
+    EXPECT_TRUE(now.last().at(0).toBool());
+    EXPECT_EQ(now.last().at(1).value<RigReading>().hz, 7041500) << "not the read asked before";
 }
 
 TEST_F(RigLinkTest, ClosingLetsGoOfTheRadioWithoutWaitingForItsAnswer)
