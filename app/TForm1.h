@@ -13,7 +13,12 @@
 // order and, with a password, press the posting button.
 //
 // The window keeps its own handlers (the buttons that join two components, the lifecycle) and
-// the settings file, whose keys each component gives and takes through a small struct.
+// the settings file, whose keys each component gives and takes through a small struct. With a
+// radio in the settings it also owns the radio link (logger::RigLink), whose readings the
+// entry panel follows, and a status line for the links beyond Hamlog.
+//
+// Link order, each target linking only what lies below it:
+//   marlwick_core <- marlwick_qt <- marlwick_entry, marlwick_site, marlwick_logger <- marlwick_ui
 
 #include "app/WindowPlace.h"
 
