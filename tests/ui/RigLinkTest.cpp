@@ -311,7 +311,7 @@ TEST_F(RigLinkTest, ReadNowDuringAReadAnswersWithAReadThatBeganAfterIt)
     QSignalSpy now(&link, &RigLink::readNowDone);
 
     // A read is under way: rigctld has answered it with the old frequency, which comes late.
-    peer.setDelay(250); // within Hamlib's own wait for each reply
+    peer.setDelay(100); // well within Hamlib's own wait for each reply
     const int answered = peer.radioAnswers();
     link.readNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return peer.radioAnswers() > answered; }, kPatienceMs));
