@@ -107,7 +107,10 @@ inline std::optional<SettledWindow> startReadAndClose(const QString& program,
                                         extents[1].toInt(), extents[3].toInt());
         shown = w;
     }
-    ::kill(pid_t(p.processId()), SIGTERM);
+    // Only a program still running: the id of one that has ended is 0, and a signal to 0 goes
+    // to this whole process group, the test runner with it.
+    if (const pid_t running = pid_t(p.processId()); running > 0)
+        ::kill(running, SIGTERM);
     if (!p.waitForFinished(20000)) {
         p.kill();
         p.waitForFinished();

@@ -175,7 +175,9 @@ public:
         if (!window.isEmpty() && xdotool({"windowactivate", "--sync", window}))
             xdotool({"key", "--clearmodifiers", "alt+F4"});
         if (!process_.waitForFinished(15000)) {
-            ::kill(-pid_t(process_.processId()), SIGKILL);
+            // Its own session's group; never group 0, which is the test runner's.
+            if (const pid_t running = pid_t(process_.processId()); running > 0)
+                ::kill(-running, SIGKILL);
             process_.waitForFinished(5000);
         }
     }

@@ -105,7 +105,9 @@ TEST(InstanceGuard, RealStartsOfOneProgramFile)
     EXPECT_EQ(second.exitCode(), 1);
     EXPECT_FALSE(QFile::exists(copy.dir.filePath(QStringLiteral("marlwick.ini"))));
 
-    // A killed instance leaves no guard behind.
+    // A killed instance leaves no guard behind. (A signal to id 0 would go to this whole
+    // process group: the first must still run.)
+    ASSERT_GT(first.processId(), 0);
     ::kill(pid_t(first.processId()), SIGKILL);
     first.waitForFinished(5000);
     QProcess third;
