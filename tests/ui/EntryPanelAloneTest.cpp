@@ -2,6 +2,7 @@
 // nothing of the main window.
 #include "entry/EntryPanel.h"
 #include "logger/LoggedContact.h"
+#include "tests/ui/OperatorKeys.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -21,8 +22,6 @@
 #include <utility>
 #include <vector>
 
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
-
 namespace {
 
 class EntryPanelAlone : public ::testing::Test {
@@ -38,24 +37,10 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     }
 
-    void focus(QWidget* field)
-    {
-        field->setFocus();
-        QApplication::processEvents();
-    }
-    // ASCII as key clicks; everything else committed through the input method, as Japanese
-    // text arrives.
+    static void focus(QWidget* field) { operator_keys::focus(field); }
     static void typeInto(QWidget* target, const QString& text)
     {
-        for (QChar c : text) {
-            if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-                QTest::keyClick(target, c.toLatin1());
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(c));
-                QApplication::sendEvent(target, &commit);
-            }
-        }
+        operator_keys::typeInto(target, text);
     }
     static void enter(QWidget* field) { QTest::keyClick(field, Qt::Key_Return); }
     bool green(const QWidget* field) const
@@ -63,13 +48,7 @@ protected:
         return panel.fieldColour(field) == entry::FieldColour::Confirmed;
     }
     static bool focused(const QWidget* field) { return entry::EntryPanel::holdsFocus(field); }
-    static QStringList items(const QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
+    static QStringList items(const QComboBox* combo) { return operator_keys::items(combo); }
 
     TestDesktop desktop;
     QWidget window;

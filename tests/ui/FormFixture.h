@@ -7,6 +7,7 @@
 #include "logger/ContactPicker.h"
 #include "site/SitePane.h"
 
+#include "tests/ui/OperatorKeys.h"
 #include "tests/ui/TestDesktop.h"
 
 #include <QApplication>
@@ -18,8 +19,6 @@
 
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 
 class FormFixture : public ::testing::Test {
 protected:
@@ -35,24 +34,10 @@ protected:
     // The widget that receives the operator's keys for a field: the window system delivers
     // them to the field itself (an editable list passes them on to its line edit).
     static QWidget* keyTarget(QWidget* field) { return field; }
-    void focus(QWidget* field)
-    {
-        field->setFocus();
-        QApplication::processEvents();
-    }
-    // ASCII as key clicks; everything else committed through the input method, as Japanese
-    // text arrives.
+    static void focus(QWidget* field) { operator_keys::focus(field); }
     static void typeInto(QWidget* target, const QString& text)
     {
-        for (QChar c : text) {
-            if (c.unicode() >= 0x20 && c.unicode() < 0x7F) {
-                QTest::keyClick(target, c.toLatin1());
-            } else {
-                QInputMethodEvent commit;
-                commit.setCommitString(QString(c));
-                QApplication::sendEvent(target, &commit);
-            }
-        }
+        operator_keys::typeInto(target, text);
     }
     void type(QWidget* field, const QString& text)
     {
@@ -70,13 +55,7 @@ protected:
         return form->entryPanel().fieldColour(field) == entry::FieldColour::Confirmed;
     }
     static bool focused(const QWidget* field) { return entry::EntryPanel::holdsFocus(field); }
-    static QStringList items(const QComboBox* combo)
-    {
-        QStringList list;
-        for (int i = 0; i < combo->count(); ++i)
-            list << combo->itemText(i);
-        return list;
-    }
+    static QStringList items(const QComboBox* combo) { return operator_keys::items(combo); }
 
     TestDesktop desktop;
     std::unique_ptr<TForm1> form;
